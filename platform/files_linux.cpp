@@ -1,0 +1,334 @@
+// Open files: CreateFile with its share locks, overlapped transfers through the bound
+// completion port, the file pointer, the end of file and the file times.
+//
+// Share modes on Linux: a writer opened with share 0 holds flock(LOCK_EX) for as long as the
+// file is open, and every other open probes with LOCK_SH and fails with a sharing violation
+// while such a lock is held. Linux locks are advisory, so only programs that lock (this one)
+// are kept out; the other share combinations have no flock form and are not enforced.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/eintr.h"
+#include "platform/errors.h"
+#include "platform/file_paths.h"
+#include "platform/file_time.h"
+#include "platform/files.h"
+#include "platform/handle_table.h"
+#include "platform/transfer.h"
+
+namespace platform {
+namespace {
+
+bool Fail(ErrorCode code) {
+  SetLastError(code);
+  return false;
+}
+
+Handle FailHandle(ErrorCode code) {
+  SetLastError(code);
+  return kInvalidHandle;
+}
+
+// Closes a descriptor on every early return until it is handed over.
+class FdGuard final {
+ public:
+  explicit FdGuard(int fd) : fd_(fd) {}
+  ~FdGuard() {
+    if (fd_ >= 0) close(fd_);
+  }
+  FdGuard(const FdGuard&) = delete;
+  FdGuard& operator=(const FdGuard&) = delete;
+  int Release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
+class OpenFile final : public HandleObject, public TransferFile {
+ public:
+  struct Options {
+    bool can_read = false;
+    bool can_write = false;
+    bool direct = false;  // O_DIRECT is set on fd
+  };
+
+  OpenFile(int fd, std::string linux_path, const Options& options)
+      : fd_(fd), linux_path_(std::move(linux_path)), options_(options) {}
+
+  ~OpenFile() override {
+    // Nothing is left to report to: the handle is gone and no transfer uses the file any more.
+    close(fd_);
+    if (buffered_fd_ >= 0) close(buffered_fd_);
+  }
+
+  int fd() const { return fd_; }
+  bool can_read() const { return options_.can_read; }
+  bool can_write() const { return options_.can_write; }
+  const std::string& LinuxPath() const override { return linux_path_; }
+
+  std::int64_t position() const { return position_.load(std::memory_order_relaxed); }
+  void set_position(std::int64_t position) {
+    position_.store(position, std::memory_order_relaxed);
+  }
+
+  PortPtr port() const {
+    std::lock_guard lock(mutex_);
+    return port_.lock();
+  }
+
+  // False when the file is already bound to another port that still exists.
+  bool Bind(const PortPtr& port) {
+    std::lock_guard lock(mutex_);
+    const PortPtr bound = port_.lock();
+    if (bound && bound != port) return false;
+    port_ = port;
+    return true;
+  }
+
+  ErrorCode Move(void* buffer, std::uint32_t bytes, std::int64_t offset, bool is_write,
+                 std::uint32_t* moved) override {
+    char* const data = static_cast<char*>(buffer);
+    std::uint32_t done = 0;
+    int fd = fd_;
+    ErrorCode error = ERROR_SUCCESS;
+    while (done < bytes) {
+      const ssize_t n = is_write ? pwrite(fd, data + done, bytes - done, offset + done)
+                                 : pread(fd, data + done, bytes - done, offset + done);
+      if (n > 0) {
+        done += static_cast<std::uint32_t>(n);
+        continue;
+      }
+      if (n == 0) break;  // end of file
+      if (errno == EINTR) continue;
+      // Direct I/O refuses a buffer, offset or size that is not aligned the way the file system
+      // wants (also the rest of a read cut short at the end of the file): go on buffered.
+      if (errno == EINVAL && fd == fd_ && options_.direct) {
+        error = BufferedFd(&fd);
+        if (error == ERROR_SUCCESS) continue;
+        break;
+      }
+      error = ErrorFromErrno(errno);
+      break;
+    }
+    *moved = done;
+    return error;
+  }
+
+ private:
+  // The same file without O_DIRECT, opened at the first transfer that needs it.
+  ErrorCode BufferedFd(int* fd) {
+    std::lock_guard lock(mutex_);
+    if (buffered_fd_ < 0) {
+      const int access = options_.can_write ? (options_.can_read ? O_RDWR : O_WRONLY) : O_RDONLY;
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      buffered_fd_ = RetryOnEintr([&] { return open(self.c_str(), access | O_CLOEXEC); });
+      if (buffered_fd_ < 0) return ErrorFromErrno(errno);
+    }
+    *fd = buffered_fd_;
+    return ERROR_SUCCESS;
+  }
+
+  const int fd_;
+  const std::string linux_path_;
+  const Options options_;
+  std::atomic<std::int64_t> position_{0};
+  mutable std::mutex mutex_;
+  std::weak_ptr<CompletionPort> port_;  // guarded by mutex_
+  int buffered_fd_ = -1;                // guarded by mutex_
+};
+
+// Takes the share lock of a new open (see the top of the file). A file system that cannot lock
+// at all is opened without one; only a lock held by another open is a failure.
+ErrorCode TakeShareLock(int fd, bool exclusive) {
+  if (RetryOnEintr([&] { return flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB); }) != 0)
+    return errno == EWOULDBLOCK ? ErrorFromErrno(errno) : ERROR_SUCCESS;
+  if (!exclusive) flock(fd, LOCK_UN);
+  return ERROR_SUCCESS;
+}
+
+bool OpenFlags(std::uint32_t disposition, bool can_read, bool can_write, int* flags) {
+  int creation;
+  switch (disposition) {
+    case CREATE_NEW: creation = O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS:  // truncated only once the share lock is held
+    case OPEN_ALWAYS: creation = O_CREAT; break;
+    case OPEN_EXISTING: creation = 0; break;
+    default: return false;
+  }
+  const int access = can_write ? (can_read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  // O_NONBLOCK keeps a FIFO from blocking the open; it is cleared again for regular files.
+  *flags = access | creation | O_CLOEXEC | O_NONBLOCK;
+  return true;
+}
+
+// Status flags of a regular file after the open: blocking, and O_DIRECT where asked and
+// allowed. *direct tells whether O_DIRECT is on.
+ErrorCode SetTransferMode(int fd, bool want_direct, bool* direct) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0) return ErrorFromErrno(errno);
+  const int blocking = flags & ~O_NONBLOCK;
+  *direct = want_direct && fcntl(fd, F_SETFL, blocking | O_DIRECT) == 0;
+  if (*direct) return ERROR_SUCCESS;
+  // The file system refuses O_DIRECT (EINVAL): buffered transfers keep the same size rules.
+  if (fcntl(fd, F_SETFL, blocking) != 0) return ErrorFromErrno(errno);
+  return ERROR_SUCCESS;
+}
+
+// A folder handle (FILE_FLAG_BACKUP_SEMANTICS), good for SetFileTime. Returns the descriptor,
+// or -1 with errno set (ENOTDIR when the path is not a folder).
+int OpenFolder(const std::string& linux_path) {
+  return RetryOnEintr(
+      [&] { return open(linux_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+}
+
+std::shared_ptr<OpenFile> FileOf(Handle handle) {
+  std::shared_ptr<OpenFile> file = HandleAs<OpenFile>(handle);
+  if (!file) SetLastError(ERROR_INVALID_HANDLE);
+  return file;
+}
+
+bool QueueFileTransfer(Handle handle, void* buffer, std::uint32_t bytes, Overlapped* ov,
+                       bool is_write) {
+  std::shared_ptr<OpenFile> file = FileOf(handle);
+  if (!file) return false;
+  if (!ov || (!buffer && bytes > 0)) return Fail(ERROR_INVALID_PARAMETER);
+  if (is_write ? !file->can_write() : !file->can_read()) return Fail(ERROR_ACCESS_DENIED);
+  PortPtr port = file->port();
+  if (!port) return Fail(ERROR_INVALID_PARAMETER);
+  Transfer transfer;
+  transfer.file = file;
+  transfer.handle = handle;
+  transfer.buffer = buffer;
+  transfer.bytes = bytes;
+  transfer.offset = static_cast<std::int64_t>((std::uint64_t{ov->OffsetHigh} << 32) | ov->Offset);
+  transfer.is_write = is_write;
+  transfer.ov = ov;
+  return QueueTransfer(*port, std::move(transfer));
+}
+
+// Extends the file to `size` with its blocks allocated, so that a full volume shows here
+// rather than in the middle of the transfers; where the file system cannot allocate ahead, the
+// file is only made longer.
+int ExtendTo(int fd, std::int64_t size) {
+  if (RetryOnEintr([&] { return fallocate(fd, 0, 0, size); }) == 0) return 0;
+  if (errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+  return RetryOnEintr([&] { return ftruncate(fd, size); });
+}
+
+timespec TimeSpec(FileTime time) {
+  timespec spec{0, UTIME_OMIT};
+  if (time == 0) return spec;
+  std::int64_t seconds;
+  std::uint32_t nanoseconds;
+  UnixFromFileTime(time, &seconds, &nanoseconds);
+  spec.tv_sec = static_cast<time_t>(seconds);
+  spec.tv_nsec = static_cast<long>(nanoseconds);
+  return spec;
+}
+
+}  // namespace
+
+Handle CreateFile(const std::u16string& path, std::uint32_t access, std::uint32_t share,
+                  std::uint32_t disposition, std::uint32_t flags) {
+  std::string linux_path;
+  if (!ResolvePath(path, &linux_path)) return kInvalidHandle;
+  OpenFile::Options options;
+  options.can_read = (access & GENERIC_READ) != 0;
+  options.can_write = (access & GENERIC_WRITE) != 0;
+  int open_flags;
+  if (!OpenFlags(disposition, options.can_read, options.can_write, &open_flags))
+    return FailHandle(ERROR_INVALID_PARAMETER);
+
+  if (flags & FILE_FLAG_BACKUP_SEMANTICS) {
+    const int folder_fd = OpenFolder(linux_path);
+    if (folder_fd >= 0) return AddHandle(std::make_shared<OpenFile>(folder_fd, linux_path,
+                                                                    OpenFile::Options{}));
+    if (errno != ENOTDIR && errno != ENOENT) return FailHandle(ErrorForPath(linux_path, errno));
+  }
+
+  const int fd = RetryOnEintr([&] { return open(linux_path.c_str(), open_flags, 0666); });
+  if (fd < 0) return FailHandle(ErrorForPath(linux_path, errno));
+  FdGuard guard(fd);
+  struct stat info;
+  if (fstat(fd, &info) != 0) return FailHandle(ErrorFromErrno(errno));
+  // A folder without FILE_FLAG_BACKUP_SEMANTICS, a device or a FIFO is no file to copy.
+  if (!S_ISREG(info.st_mode)) return FailHandle(ERROR_ACCESS_DENIED);
+  const bool exclusive = options.can_write && share == 0;
+  if (ErrorCode error = TakeShareLock(fd, exclusive)) return FailHandle(error);
+  if (disposition == CREATE_ALWAYS && RetryOnEintr([&] { return ftruncate(fd, 0); }) != 0)
+    return FailHandle(ErrorFromErrno(errno));
+  if (ErrorCode error =
+          SetTransferMode(fd, (flags & FILE_FLAG_NO_BUFFERING) != 0, &options.direct))
+    return FailHandle(error);
+  return AddHandle(std::make_shared<OpenFile>(guard.Release(), std::move(linux_path), options));
+}
+
+bool CloseHandle(Handle handle) {
+  if (!RemoveHandle(handle)) return Fail(ERROR_INVALID_HANDLE);
+  return true;
+}
+
+bool CancelIo(Handle handle) {
+  std::shared_ptr<OpenFile> file = FileOf(handle);
+  if (!file) return false;
+  if (PortPtr port = file->port()) CancelTransfers(*port, handle);
+  return true;
+}
+
+bool BindToPort(Handle handle, const PortPtr& port) {
+  std::shared_ptr<OpenFile> file = FileOf(handle);
+  if (!file) return false;
+  if (!port || !file->Bind(port)) return Fail(ERROR_INVALID_PARAMETER);
+  return true;
+}
+
+bool ReadFile(Handle file, void* buffer, std::uint32_t bytes, Overlapped* ov) {
+  return QueueFileTransfer(file, buffer, bytes, ov, false);
+}
+
+bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes, Overlapped* ov) {
+  return QueueFileTransfer(file, const_cast<void*>(buffer), bytes, ov, true);
+}
+
+bool SetFilePointer(Handle handle, std::int64_t position) {
+  std::shared_ptr<OpenFile> file = FileOf(handle);
+  if (!file) return false;
+  if (position < 0) return Fail(ERROR_INVALID_PARAMETER);
+  file->set_position(position);
+  return true;
+}
+
+bool SetEndOfFile(Handle handle) {
+  std::shared_ptr<OpenFile> file = FileOf(handle);
+  if (!file) return false;
+  if (!file->can_write()) return Fail(ERROR_ACCESS_DENIED);
+  struct stat info;
+  if (fstat(file->fd(), &info) != 0) return Fail(ErrorFromErrno(errno));
+  const std::int64_t size = file->position();
+  const int result = size > info.st_size
+                         ? ExtendTo(file->fd(), size)
+                         : RetryOnEintr([&] { return ftruncate(file->fd(), size); });
+  if (result != 0) return Fail(ErrorFromErrno(errno));
+  return true;
+}
+
+bool SetFileTime(Handle handle, FileTime /*creation: Linux cannot set it*/,
+                 FileTime last_access, FileTime last_write) {
+  std::shared_ptr<OpenFile> file = FileOf(handle);
+  if (!file) return false;
+  const timespec times[2] = {TimeSpec(last_access), TimeSpec(last_write)};
+  if (times[0].tv_nsec == UTIME_OMIT && times[1].tv_nsec == UTIME_OMIT) return true;
+  if (RetryOnEintr([&] { return futimens(file->fd(), times); }) != 0)
+    return Fail(ErrorFromErrno(errno));
+  return true;
+}
+
+}  // namespace platform
