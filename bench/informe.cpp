@@ -1,0 +1,191 @@
+#include "bench/informe.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr double kMiB = 1 << 20;
+
+std::string Fmt(const char* formato, double valor) {
+  char texto[64];
+  std::snprintf(texto, sizeof texto, formato, valor);
+  return texto;
+}
+
+std::string Mbps(std::int64_t bps) { return bps > 0 ? Fmt("%g MB/s", bps / 1e6) : "unthrottled"; }
+
+// A stick's physical limit: one copy at the lower of its write rate and the source's read rate.
+double LimitePalo(const TGranja& g, const TVolumen& palo, std::int64_t bytes) {
+  std::int64_t bps = std::numeric_limits<std::int64_t>::max();
+  if (palo.BpsEscritura > 0) bps = palo.BpsEscritura;
+  if (g.Origen.BpsLectura > 0) bps = std::min(bps, g.Origen.BpsLectura);
+  return static_cast<double>(bytes) / static_cast<double>(bps);
+}
+
+double Hecho(const TResultado& r) {
+  double t = 0;
+  for (const auto& p : r.Palos) t = std::max(t, p.Hecho);
+  return t;
+}
+
+// Share of the data that was on the sticks when the tool reported each stick done: the device's
+// completed writes then, up to one copy's bytes per stick. Metadata written by then counts too,
+// which is why the share of all the run's writes is shown beside it.
+double ParteDatos(const TResultado& r, std::int64_t bytes) {
+  double al_hecho = 0;
+  for (const auto& p : r.Palos) al_hecho += std::min(p.AlHecho.Escritos, bytes);
+  return al_hecho / (static_cast<double>(bytes) * static_cast<double>(r.Palos.size()));
+}
+
+// Share of everything finally written to the sticks (data and metadata, by the device's
+// completed writes or by statvfs) that was there when the tool reported each stick done.
+double Parte(const TResultado& r, std::int64_t TContadores::*campo) {
+  double al_hecho = 0, al_final = 0;
+  for (const auto& p : r.Palos) {
+    al_hecho += p.AlHecho.*campo;
+    al_final += p.AlFinal.*campo;
+  }
+  return al_final > 0 ? al_hecho / al_final : 0;
+}
+
+// The dirty memory the run caused: the farm's own pages where measurable, else the machine's
+// rise above its level at the start.
+double SuciosCausados(const TResultado& r) {
+  return (r.PicoSuciosGranja >= 0 ? r.PicoSuciosGranja : r.PicoSucios - r.SuciosInicio) / kMiB;
+}
+
+class TTabla {
+ public:
+  TTabla(std::ostream& out, const std::vector<TResultado>& rs) : out_(out), rs_(rs) {
+    Fila("", [](const TResultado& r) { return r.Herramienta; }, "target");
+  }
+  void Fila(const std::string& titulo, const std::function<std::string(const TResultado&)>& valor,
+            const std::string& meta = "") {
+    char texto[48];
+    std::snprintf(texto, sizeof texto, "%-34s", titulo.c_str());
+    out_ << texto;
+    for (const auto& r : rs_) {
+      std::snprintf(texto, sizeof texto, "%-16s", valor(r).c_str());
+      out_ << texto;
+    }
+    out_ << meta << '\n';
+  }
+
+ private:
+  std::ostream& out_;
+  const std::vector<TResultado>& rs_;
+};
+
+std::string Veredicto(bool cumple) { return cumple ? " ok" : " MISSED"; }
+
+}  // namespace
+
+void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
+              const std::vector<TResultado>& rs) {
+  const std::size_t n = g.Palos.size();
+  double limite = 0;
+  out << "farm: source " << g.Origen.Label << " (reads " << Mbps(g.Origen.BpsLectura) << "), "
+      << n << " sticks:";
+  for (const auto& palo : g.Palos) {
+    out << ' ' << palo.Label << " (" << Mbps(palo.BpsEscritura) << ", " << palo.Sector << " B)";
+    limite = std::max(limite, LimitePalo(g, palo, datos.Bytes));
+  }
+  out << "\ndata: " << datos.Bytes << " bytes in " << datos.Archivos << " files and "
+      << datos.Carpetas << " folders; physical limit " << Fmt("%.2f", limite) << " s\n";
+  for (const auto& r : rs) {
+    if (r.MemoriaLibre < 0) continue;
+    out << r.Herramienta << ": MemoriaLibre " << Fmt("%.0f", r.MemoriaLibre / kMiB)
+        << " MiB, leaving it " << Fmt("%.0f", r.Presupuesto / kMiB)
+        << " MiB to allocate at the drop; engine backlog budget "
+        << Fmt("%.0f", r.PresupuestoMotor / kMiB) << " MiB\n";
+  }
+  out << '\n';
+
+  const double escrito = static_cast<double>(datos.Bytes) * static_cast<double>(n);
+  auto objetivo = [](const TResultado& r, const std::string& meta, bool cumple) {
+    return r.Herramienta == "Orsanta" ? meta + Veredicto(cumple) : std::string();
+  };
+  TTabla t(out, rs);
+  t.Fila("wall time until synced, s", [](const TResultado& r) { return Fmt("%.2f", r.Segundos); });
+  t.Fila("  / physical limit", [&](const TResultado& r) {
+    return Fmt("%.3f", r.Segundos / limite) + objetivo(r, "", r.Segundos / limite <= 1.03);
+  }, "<= 1.03 (a, b)");
+  t.Fila("last stick reported done, s", [](const TResultado& r) { return Fmt("%.2f", Hecho(r)); });
+  t.Fila("data on sticks when reported done", [&](const TResultado& r) {
+    const double parte = ParteDatos(r, datos.Bytes);
+    return Fmt("%.1f %%", 100 * parte) + objetivo(r, "", parte >= 0.99);
+  }, ">= 99 %");
+  t.Fila("  of all the run's device writes", [](const TResultado& r) {
+    return Fmt("%.1f %%", 100 * Parte(r, &TContadores::Escritos));
+  });
+  t.Fila("  of statvfs used at the end", [](const TResultado& r) {
+    return Fmt("%.1f %%", 100 * Parte(r, &TContadores::Usados));
+  });
+  t.Fila("device writes per stick, MB", [&](const TResultado& r) {
+    double total = 0;
+    for (const auto& p : r.Palos) total += p.AlFinal.Escritos;
+    return Fmt("%.1f", total / 1e6 / static_cast<double>(r.Palos.size()));
+  }, Fmt("(data %.1f)", datos.Bytes / 1e6));
+  t.Fila("peak Dirty+Writeback, MiB", [](const TResultado& r) {
+    return Fmt("%.0f", r.PicoSucios / kMiB) + Fmt(" (%.0f)", r.SuciosInicio / kMiB);
+  }, "(at the start)");
+  t.Fila("peak dirty of the farm, MiB", [&](const TResultado& r) {
+    return Fmt("%.1f", SuciosCausados(r)) + objetivo(r, "", SuciosCausados(r) <= 64);
+  }, "<= 64");
+  t.Fila("peak resident memory, MiB", [&](const TResultado& r) {
+    const double mib = r.PicoResidente / kMiB;
+    return Fmt("%.0f", mib) + objetivo(r, "", r.Presupuesto < 0 || mib <= r.Presupuesto / kMiB + 64);
+  }, "<= budget + 64");
+  t.Fila("  resident at the start, MiB", [](const TResultado& r) {
+    return Fmt("%.0f", r.ResidenteInicio / kMiB);
+  });
+  t.Fila("CPU s", [](const TResultado& r) { return Fmt("%.2f", r.Cpu); });
+  t.Fila("  % of a core per 100 MB/s", [&](const TResultado& r) {
+    const double por_ciento = r.Cpu * 1e10 / escrito;
+    return Fmt("%.2f", por_ciento) + objetivo(r, "", por_ciento < 5);
+  }, "< 5");
+  t.Fila("MB/s written (all sticks)", [&](const TResultado& r) {
+    return Fmt("%.1f", escrito / 1e6 / r.Segundos);
+  });
+  t.Fila("files per second", [&](const TResultado& r) {
+    return Fmt("%.1f", static_cast<double>(datos.Archivos) * static_cast<double>(n) / r.Segundos);
+  }, "(all sticks)");
+  t.Fila("verification", [](const TResultado& r) {
+    return r.Fallos.empty() ? std::string("ok") : "FAILED";
+  });
+  if (rs.size() == 2) {
+    const double cociente = rs[0].Segundos / rs[1].Segundos;
+    out << rs[0].Herramienta << " / " << rs[1].Herramienta << ": " << Fmt("%.3f", cociente)
+        << "  (target <= 1.02 in a, b; <= 1 in d, e)\n";
+  }
+
+  out << "\nper stick (s; ratio = synced / own physical limit)\n";
+  char texto[160];
+  std::snprintf(texto, sizeof texto, "%-10s %8s %8s", "stick", "MB/s", "limit");
+  out << texto;
+  for (const auto& r : rs) {
+    std::snprintf(texto, sizeof texto, "  | %-7.7s %8s %8s %6s", r.Herramienta.c_str(), "done",
+                  "synced", "ratio");
+    out << texto;
+  }
+  out << '\n';
+  for (std::size_t i = 0; i < n; ++i) {
+    const double propio = LimitePalo(g, g.Palos[i], datos.Bytes);
+    std::snprintf(texto, sizeof texto, "%-10s %8.1f %8.2f", g.Palos[i].Label.c_str(),
+                  g.Palos[i].BpsEscritura / 1e6, propio);
+    out << texto;
+    for (const auto& r : rs) {
+      std::snprintf(texto, sizeof texto, "  | %7s %8.2f %8.2f %6.3f", "", r.Palos[i].Hecho,
+                    r.Palos[i].Sincronizado, r.Palos[i].Sincronizado / propio);
+      out << texto;
+    }
+    out << '\n';
+  }
+  for (const auto& r : rs) {
+    for (const auto& fallo : r.Fallos) out << r.Herramienta << ": " << fallo << '\n';
+  }
+}

@@ -1,0 +1,32 @@
+// The check of every copy against the source: the same entries, and for each file the same
+// contents, size and last-write time (to the 100 ns of a file time).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct TEntrada {
+  std::filesystem::path Relativa;  // below the root the entries were listed from
+  bool Carpeta = false;
+  std::int64_t Talla = 0;
+  std::int64_t Tiempo = 0;      // last write, in 100 ns units
+  std::uint64_t Resumen = 0;    // digest of the contents
+};
+
+struct TManifiesto {
+  std::vector<TEntrada> Entradas;
+  std::int64_t Bytes = 0;
+  std::int64_t Archivos = 0;
+  std::int64_t Carpetas = 0;
+};
+
+// The named entries of `raiz` and everything below them, contents digested. Throws
+// std::filesystem_error or std::runtime_error on a read failure.
+TManifiesto Inventariar(const std::filesystem::path& raiz, const std::vector<std::string>& nombres);
+
+// What differs below `destino` from the manifest, each problem a line (the first few named, then
+// a count); empty when the copy is complete and exact and holds nothing else.
+std::vector<std::string> Verificar(const TManifiesto& manifiesto,
+                                   const std::filesystem::path& destino);
