@@ -1,14 +1,21 @@
 // The program-wide values that the workers read from their own threads (the settings the engine
-// uses) and the events they publish. The program owns one and every worker shares it, so that a
-// worker that outlives the window still reads valid memory. Every field is read whole.
+// uses), the operating-system services they reach, and the events they publish. The program
+// owns one and every worker shares it, so that a worker that outlives the window still reads
+// valid memory. Every field is read whole.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "engine/TEventos.h"
+#include "platform/env.h"
 
 struct TEntorno {
+  explicit TEntorno(std::shared_ptr<platform::Env> env = platform::DefaultEnv())
+      : Env(std::move(env)) {}
+
+  const std::shared_ptr<platform::Env> Env;              // the services; never null
   std::atomic<std::uint32_t> TiempoError{15000};         // ms a worker waits for a completion
   std::atomic<std::int64_t> MemoriaTotal{0};             // physical memory, bytes
   std::atomic<std::int64_t> MemoriaLibre{1LL << 30};     // memory the engine leaves free, bytes
