@@ -1,6 +1,11 @@
 #include "records/Huella.h"
 
 #include <xxhash.h>
+// After xxhash.h: the hashing calls below become the ones that pick the widest vector unit this
+// processor has (AVX2 or AVX-512: about four times the speed of the default SSE2 code).
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <cstdio>
 #include <new>
