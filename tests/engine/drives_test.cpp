@@ -403,6 +403,42 @@ TEST_F(LoopDrivesTest, LabelSerialTypeAndSectorSize) {
   EXPECT_EQ(rest, "dir/file");
 }
 
+// A stick is shown the same way whatever it is formatted as: its label, the serial its file
+// system's UUID gives, its sector size and its space.
+TEST_F(LoopDrivesTest, EveryFileSystemShowsItsLabelSerialSectorsAndSpace) {
+  for (const char* file_system : {"ext4", "xfs", "btrfs"}) {
+    for (const unsigned sector_size : {512u, 4096u}) {
+      const std::string caso = std::string(file_system) + " " + std::to_string(sector_size);
+      LoopVolume::Options options = Labeled("PALO", "5ca1ab1e-2ad9-4a57-8f8e-0123456789ab");
+      options.file_system = file_system;
+      options.sector_size = sector_size;
+      options.size_bytes = 320LL << 20;
+      LoopVolume volume(options);
+      ASSERT_TRUE(volume.ok()) << caso << ": " << volume.error();
+      const std::string& place = volume.mount_point();
+      std::string mounted_as;
+      ASSERT_TRUE(RunCommand("findmnt -n -o FSTYPE " + place, &mounted_as));
+      ASSERT_EQ(mounted_as, std::string(file_system) + "\n");
+      auto drives = MakeLinuxDrives();
+      ASSERT_NE(NameAt(drives->ListDrives(), place), u"") << caso;
+      std::u16string name;
+      std::uint32_t serial = 0;
+      ASSERT_TRUE(drives->GetVolumeInformation(place, &name, &serial)) << caso;
+      EXPECT_EQ(name, u"PALO") << caso;
+      EXPECT_EQ(serial, 0x5CA1AB1Eu) << caso;
+      std::uint32_t sector = 0;
+      ASSERT_TRUE(drives->GetDiskFreeSpace(place, &sector)) << caso;
+      EXPECT_EQ(sector, sector_size) << caso;
+      std::int64_t free_bytes = 0, total = 0;
+      ASSERT_TRUE(drives->GetDiskFreeSpaceEx(place, &free_bytes, &total)) << caso;
+      EXPECT_GT(total, 200LL << 20) << caso;
+      EXPECT_LE(total, 320LL << 20) << caso;
+      EXPECT_GT(free_bytes, 100LL << 20) << caso;
+      EXPECT_LE(free_bytes, total) << caso;
+    }
+  }
+}
+
 TEST_F(LoopDrivesTest, UnlabeledVolumeAndBigSectors) {
   LoopVolume volume(WithSectors(4096));
   ASSERT_TRUE(volume.ok()) << volume.error();

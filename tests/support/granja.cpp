@@ -61,6 +61,7 @@ Granja::Granja(const Volumen& volumen_origen, const std::vector<Volumen>& volume
     LoopVolume::Options opciones;
     opciones.size_bytes = v.size_bytes;
     opciones.sector_size = v.sector_size;
+    opciones.file_system = v.file_system;
     auto volumen = std::make_unique<LoopVolume>(opciones);
     if (!volumen->ok() && error_.empty()) error_ = volumen->error();
     return volumen;

@@ -1,6 +1,6 @@
-// A source volume and destination volumes, real loop-mounted ext4 file systems reached through
-// a fake drive table, with a worker each: the source, and destinations of it. Records of a
-// source folder are queued the way a drop queues them.
+// A source volume and destination volumes, real loop-mounted file systems (ext4 unless said)
+// reached through a fake drive table, with a worker each: the source, and destinations of it.
+// Records of a source folder are queued the way a drop queues them.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@ class Granja {
   struct Volumen {
     unsigned sector_size = 512;
     std::int64_t size_bytes = 256LL << 20;
+    std::string file_system = "ext4";  // or "xfs", "btrfs"
   };
 
   // Drive D is the source; E, F, ... the destinations, in the order given. The workers reach

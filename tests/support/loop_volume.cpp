@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,31 @@ bool RunCommand(const std::string& command, std::string* output) {
   return status == 0;
 }
 
+namespace {
+
+// The commands that make the image and format it as options say. xfs and btrfs images are made
+// no smaller than their tools accept.
+std::string MakeFileSystem(const LoopVolume::Options& options, const std::string& image) {
+  std::int64_t size = options.size_bytes;
+  std::string mkfs, uuid_option = " -U ";
+  if (options.file_system == "xfs") {
+    size = std::max<std::int64_t>(size, 300LL << 20);
+    // Its sectors no smaller than the device's, or the device refuses the mount.
+    mkfs = "mkfs.xfs -f -q -s size=" + std::to_string(options.sector_size);
+    uuid_option = " -m uuid=";
+  } else if (options.file_system == "btrfs") {
+    size = std::max<std::int64_t>(size, 128LL << 20);
+    mkfs = "mkfs.btrfs -f -q";
+  } else {
+    mkfs = "mkfs.ext4 -F -q -b 4096";
+  }
+  if (!options.label.empty()) mkfs += " -L '" + options.label + "'";
+  if (!options.uuid.empty()) mkfs += uuid_option + options.uuid;
+  return "truncate -s " + std::to_string(size) + " " + image + " && " + mkfs + " " + image;
+}
+
+}  // namespace
+
 bool LoopVolume::Available() {
   static const bool available = [] {
     if (geteuid() != 0) return false;
@@ -39,12 +65,7 @@ LoopVolume::LoopVolume(const Options& options) {
   image_ = work_dir_ + "/image";
   mount_point_ = work_dir_ + "/mnt0";
   std::filesystem::create_directories(mount_point_);
-  std::string mkfs = "truncate -s " + std::to_string(options.size_bytes) + " " + image_ +
-                     " && mkfs.ext4 -F -q -b 4096";
-  if (!options.label.empty()) mkfs += " -L '" + options.label + "'";
-  if (!options.uuid.empty()) mkfs += " -U " + options.uuid;
-  mkfs += " " + image_;
-  if (!RunCommand(mkfs, &error_)) return;
+  if (!RunCommand(MakeFileSystem(options, image_), &error_)) return;
   // Tests running side by side may race for the same free loop device: try again.
   std::string out;
   bool attached = false;

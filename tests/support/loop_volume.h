@@ -1,6 +1,6 @@
-// Real file systems for tests: a sparse image formatted as ext4, attached to a loop device
-// (optionally with 4096-byte sectors) and mounted in a temporary folder. Needs root and loop
-// devices; Available() tells whether this machine has them, so tests can skip cleanly.
+// Real file systems for tests: a sparse image formatted as ext4, xfs or btrfs, attached to a
+// loop device (optionally with 4096-byte sectors) and mounted in a temporary folder. Needs root
+// and loop devices; Available() tells whether this machine has them, so tests can skip cleanly.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +15,10 @@ class LoopVolume {
     unsigned sector_size = 512;
     std::string label;  // empty: no label
     std::string uuid;   // empty: a random one
+    // "ext4", "xfs" or "btrfs" (tools/setup.sh installs their tools). xfs and btrfs images are
+    // made at least 300 and 128 MiB, the smallest their tools make; being sparse, they cost only
+    // what is written.
+    std::string file_system = "ext4";
   };
 
   // True when loop volumes can be made here (root, losetup, mkfs.ext4, mount).
