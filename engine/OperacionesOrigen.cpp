@@ -139,7 +139,7 @@ void TLeerArchivo::OnExeIO() {
   // read fed it.
   const std::int64_t leidos = std::min(BufBytes, FTalla - FPos);
   if (Huella && Huella->Bytes() == FPos) Huella->Agregar(Buf, static_cast<std::size_t>(leidos));
-  Repartir<TEscribirArchivo>([this](TEspera& op, TDHilo& DH) {
+  Repartir<TEscribirArchivo>([this, leidos](TEspera& op, TDHilo& DH) {
     // Each write holds the buffer from before it is queued, and the read holds it until it is
     // destroyed after this handler: the counter never reaches 0 while a holder is left.
     BufCount->fetch_add(1, std::memory_order_relaxed);
@@ -150,8 +150,9 @@ void TLeerArchivo::OnExeIO() {
     op.Bloque = Bloque;
     op.FPos = FPos;
     op.ORec = ORec;
-    // Each drive writes whole sectors of its own; the buffer is sized for the largest sector.
-    op.BufBytes = RedondearTalla(DH.GetAppRec().SectorSize, BufBytes);
+    // Each drive counts the file's bytes in whole sectors of its own, as its total does: the
+    // read's own length is in the source's sectors, which may be larger.
+    op.BufBytes = RedondearTalla(DH.GetAppRec().SectorSize, leidos);
   });
 }
 
