@@ -81,10 +81,14 @@ bool OpenFlags(std::uint32_t disposition, bool can_read, bool can_write, int* fl
 
 // Status flags of a regular file after the open: blocking, and O_DIRECT where asked and
 // allowed. *direct tells whether O_DIRECT is on.
-ErrorCode SetTransferMode(int fd, bool want_direct, bool* direct) {
+ErrorCode SetTransferMode(int fd, bool want_direct, bool read_only, bool* direct) {
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0) return ErrorFromErrno(errno);
   const int blocking = flags & ~O_NONBLOCK;
+  // What is read unbuffered comes from the device. A file system may still read some ranges
+  // through the cache (btrfs does where its blocks are larger than the device's sectors), so
+  // the file's clean cached pages (a copy written buffered and synced, say) are dropped first.
+  if (want_direct && read_only) posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
   *direct = want_direct && fcntl(fd, F_SETFL, blocking | O_DIRECT) == 0;
   if (*direct) return ERROR_SUCCESS;
   // The file system refuses O_DIRECT (EINVAL): buffered transfers keep the same size rules.
@@ -162,7 +166,7 @@ Handle AdoptFile(int fd, std::string linux_path, bool can_read, bool can_write,
   OpenFile::Options options;
   options.can_read = can_read;
   options.can_write = can_write;
-  if (ErrorCode error = SetTransferMode(fd, want_direct, &options.direct))
+  if (ErrorCode error = SetTransferMode(fd, want_direct, !can_write, &options.direct))
     return FailHandle(error);
   return AddHandle(std::make_shared<OpenFile>(guard.Release(), std::move(linux_path), options));
 }
@@ -197,7 +201,8 @@ Handle CreateFile(const std::u16string& path, std::uint32_t access, std::uint32_
   if (disposition == CREATE_ALWAYS && RetryOnEintr([&] { return ftruncate(fd, 0); }) != 0)
     return FailHandle(ErrorFromErrno(errno));
   if (ErrorCode error =
-          SetTransferMode(fd, (flags & FILE_FLAG_NO_BUFFERING) != 0, &options.direct))
+          SetTransferMode(fd, (flags & FILE_FLAG_NO_BUFFERING) != 0, !options.can_write,
+                          &options.direct))
     return FailHandle(error);
   return AddHandle(std::make_shared<OpenFile>(guard.Release(), std::move(linux_path), options));
 }

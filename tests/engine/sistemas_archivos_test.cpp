@@ -1,17 +1,22 @@
 // Sticks come formatted as the user chose: a job copied from and to ext4, xfs and btrfs, with
 // 512- and 4096-byte sectors, ends verified on every stick with the same files, sizes, times,
 // read-only state and bytes, its progress at the total, and a manifest the standard checking
-// tool accepts; a second job replaces what the first wrote.
+// tool accepts; a second job replaces what the first wrote. A check reads the device, not the
+// cache, on every one of them.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/Manifiesto.h"
+#include "engine/TFinComprobaciones.h"
 #include "tests/support/archivos_prueba.h"
 #include "tests/support/esperar.h"
 #include "tests/support/granja.h"
@@ -99,6 +104,66 @@ TEST(SistemasArchivos, EveryStickEndsVerifiedAndIdenticalWhateverItsFileSystemAn
     })) << nombre;
     ASSERT_TRUE(granja.EsperarFin(std::chrono::seconds(60))) << nombre << ", second job";
     ComprobarPalos(granja, nombre + ", second job");
+  }
+}
+
+// Changes one byte of `contenido` where the volume's image holds it, behind the file system and
+// its cache: a stick that no longer holds what it was given. False when it is not found once.
+bool CambiarEnImagen(const std::string& imagen, const std::string& contenido) {
+  const int fd = open(imagen.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info {};
+  fstat(fd, &info);
+  const std::size_t talla = static_cast<std::size_t>(info.st_size);
+  void* datos = mmap(nullptr, talla, PROT_READ, MAP_SHARED, fd, 0);
+  bool cambiado = false;
+  if (datos != MAP_FAILED) {
+    const char* inicio = static_cast<const char*>(datos);
+    const void* hallado = memmem(inicio, talla, contenido.data(), contenido.size());
+    if (hallado != nullptr &&
+        memmem(static_cast<const char*>(hallado) + 1,
+               talla - (static_cast<const char*>(hallado) + 1 - inicio), contenido.data(),
+               contenido.size()) == nullptr) {
+      const off_t donde = static_cast<const char*>(hallado) - inicio + 100;
+      char byte = static_cast<const char*>(hallado)[100];
+      byte = static_cast<char>(byte ^ 1);
+      cambiado = pwrite(fd, &byte, 1, donde) == 1;
+    }
+    munmap(datos, talla);
+  }
+  close(fd);
+  return cambiado;
+}
+
+// A small file is written through the cache and stays there after the sync. btrfs reads what
+// it cannot read directly (a part of its 4 KiB blocks, on a stick of 512-byte sectors) through
+// the cache, where the copy still looks whole: the check must find the stick's own bytes.
+TEST(SistemasArchivos, ACheckReadsWhatTheStickHoldsNotWhatIsStillCached) {
+  if (!LoopVolume::Available()) GTEST_SKIP() << "loop volumes need root and losetup";
+  Granja granja({.sector_size = 512}, {{.sector_size = 512, .file_system = "btrfs"},
+                                       {.sector_size = 512, .file_system = "ext4"}});
+  ASSERT_TRUE(granja.ok()) << granja.error();
+  const fs::path archivo = fs::path(granja.RaizOrigen()) / "b.bin";
+  EscribirAzar(archivo, 7000, 2);
+  granja.Encolar();
+  ASSERT_TRUE(granja.EsperarFin(std::chrono::seconds(60)));
+  const std::string contenido = testing_support::Leer(archivo).substr(0, 256);
+
+  TFinComprobaciones terminados(granja.entorno->Eventos);
+  for (size_t i = 0; i < granja.destinos.size(); ++i) {
+    ASSERT_TRUE(granja.destinos[i]->GetInstantanea().Comprobacion.Verificado) << i;
+    ASSERT_TRUE(CambiarEnImagen(granja.VolumenDestino(i).image(), contenido)) << i;
+    const TManifiestoLeido leido = LeerManifiesto(
+        testing_support::Leer(fs::path(granja.RaizDestino(i)) / "orsanta.xxh128"));
+    ASSERT_TRUE(granja.destinos[i]->ComprobarManifiesto(leido.Archivos)) << i;
+  }
+  ASSERT_TRUE(testing_support::Esperar([&] { return terminados.Cuantos() == 2; }));
+  // btrfs finds its own checksum wrong (a device error); ext4 gives the other bytes.
+  for (size_t i = 0; i < granja.destinos.size(); ++i) {
+    const TInstantanea foto = granja.destinos[i]->GetInstantanea();
+    EXPECT_FALSE(foto.Comprobacion.Verificado) << i;
+    EXPECT_EQ(foto.Estado, TEstado::Fallido) << i;
+    EXPECT_NE(foto.LEC, 0u) << i;
   }
 }
 
