@@ -68,8 +68,9 @@ void TPrograma::RecorrerCarpeta(std::deque<std::unique_ptr<TFRec>>& lista,
     return;
   }
   // A listing scans its own stick only: a link there to a folder of another volume (the
-  // system's root, say) is listed by its name and not descended into.
-  if (VolumenListado && carpeta.Device != *VolumenListado) return;
+  // system's root, say) is listed by its name and not descended into. The stick is told by its
+  // mount: a btrfs subvolume on it has a device number of its own but is the stick's.
+  if (VolumenListado && carpeta.Mount != *VolumenListado) return;
   TDentroDe dentro(CarpetasEnCurso, carpeta);
   platform::FindData W;
   // A folder that cannot be listed adds nothing below it.
@@ -116,7 +117,7 @@ void TPrograma::CrearListado(TDHilo& DH) {
   const std::u16string raiz = CaminoUnidad(unidad.Montaje, u"");
   {
     platform::FileIdentity volumen;
-    if (platform::GetFileIdentity(u"\\\\?\\" + raiz, &volumen)) VolumenListado = volumen.Device;
+    if (platform::GetFileIdentity(u"\\\\?\\" + raiz, &volumen)) VolumenListado = volumen.Mount;
     struct TFinVolumen {
       std::optional<std::uint64_t>& volumen;
       ~TFinVolumen() { volumen.reset(); }

@@ -278,6 +278,6 @@ class TPrograma {
   std::vector<std::shared_ptr<TDHilo>> Cerrando;
   // The folders the scan is inside of, outermost first: a link back to one of them is a cycle.
   std::vector<platform::FileIdentity> CarpetasEnCurso;
-  // While a listing scans a stick: its device, the only one the scan descends into.
+  // While a listing scans a stick: its mount, the only one the scan descends into.
   std::optional<std::uint64_t> VolumenListado;
 };

@@ -101,7 +101,12 @@ bool FindClose(Handle find);
 struct FileIdentity {
   std::uint64_t Device = 0;
   std::uint64_t Inode = 0;
-  bool operator==(const FileIdentity&) const = default;
+  // The mount the path reached it through, which tells what volume it is on where Device does
+  // not (every btrfs subvolume has a device number of its own). Not part of the identity.
+  std::uint64_t Mount = 0;
+  bool operator==(const FileIdentity& other) const {
+    return Device == other.Device && Inode == other.Inode;
+  }
 };
 // False with the last error set when the path leads nowhere (missing, a dangling link).
 bool GetFileIdentity(const std::u16string& path, FileIdentity* identity);

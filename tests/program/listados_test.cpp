@@ -415,4 +415,30 @@ TEST_F(ListadosTest, ARealVolumeAndThenReadOnly) {
   EXPECT_TRUE(programa.ProgresoTexto.empty());
 }
 
+// A btrfs stick may hold subvolumes: each has a device number of its own, but it is the
+// stick's, and what it holds is listed; a stick mounted inside the stick is another volume.
+TEST_F(ListadosTest, ASubvolumeOfABtrfsStickIsListedAnotherStickInsideItIsNot) {
+  if (!testing_support::LoopVolume::Available()) GTEST_SKIP() << "needs root and loop devices";
+  testing_support::LoopVolume volumen({.label = "ORSBTR", .file_system = "btrfs"});
+  ASSERT_TRUE(volumen.ok()) << volumen.error();
+  const std::string mp = volumen.mount_point();
+  ASSERT_TRUE(testing_support::RunCommand("btrfs subvolume create " + mp + "/Sub"));
+  std::ofstream(mp + "/Sub/a.txt") << "a";
+  fs::create_directories(mp + "/Otro");
+  testing_support::LoopVolume otro({.size_bytes = 32 << 20});
+  ASSERT_TRUE(otro.ok()) << otro.error();
+  std::ofstream(otro.mount_point() + "/ajeno.txt") << "b";
+  ASSERT_TRUE(testing_support::RunCommand("mount --bind " + otro.mount_point() + " " + mp +
+                                          "/Otro"));
+  drives->Put({u"E", mp, u"ORSBTR", 0x0B7F5000u});
+  programa.FormCreate();
+
+  Listar(u'E');
+  testing_support::RunCommand("umount " + mp + "/Otro");
+  std::string escrito;
+  ASSERT_TRUE(LeerArchivoCompleto(mp + "/" + NombreListado(), &escrito));
+  EXPECT_EQ(Nombres(LeerListadoBytes(escrito, kVersion)),
+            (std::vector<std::u16string>{u"Otro", u"Sub", u"Sub\\a.txt"}));
+}
+
 }  // namespace
