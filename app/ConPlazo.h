@@ -10,9 +10,10 @@
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 #include <type_traits>
 #include <utility>
+
+#include "platform/thread.h"
 
 // Work started by Lanzar, whose result is waited for later: works started one after the other
 // run side by side, and are waited for against one deadline.
@@ -60,7 +61,7 @@ auto Lanzar(Trabajo trabajo) -> TEnCurso<std::invoke_result_t<Trabajo&>> {
     estado->hecho.notify_all();
   };
   try {
-    std::thread(std::move(correr)).detach();
+    platform::StartThread(std::move(correr));
   } catch (const std::system_error&) {
     return TEnCurso<Resultado>(nullptr);
   }
