@@ -12,14 +12,19 @@
 
 namespace {
 
+// The operation shows (and, failing, names) the file as every step of its read-back does.
+void Nombrar(TEspera& op, const TRecibido& archivo) {
+  op.ONombre = archivo.ONombre;
+  op.DNombre = archivo.DNombre;
+  op.FTalla = archivo.Talla;
+  op.FStr = {archivo.Talla, -1};
+}
+
 template <class T>
 std::unique_ptr<T> Paso(const std::shared_ptr<TComprobacionArchivo>& archivo) {
   auto op = std::make_unique<T>();
   op->Archivo = archivo;
-  op->ONombre = archivo->Recibido.ONombre;
-  op->DNombre = archivo->Recibido.DNombre;
-  op->FTalla = archivo->Recibido.Talla;
-  op->FStr = {archivo->Recibido.Talla, -1};
+  Nombrar(*op, archivo->Recibido);
   return op;
 }
 
@@ -99,6 +104,109 @@ void TCerrarComprobacion::OnExeIO() {
   --estado.EnCurso;
 }
 
+void TLoteComprobacion::Cerrar() {
+  for (TArchivo& archivo : Archivos) {
+    if (archivo.Handle == platform::kInvalidHandle) continue;
+    Env->CloseHandle(archivo.Handle);
+    archivo.Handle = platform::kInvalidHandle;
+  }
+}
+
+namespace {
+
+// Fails the operation with the last error, after closing every file of its lot.
+void FallarLote(TContextoIO& C, TLoteComprobacion& lote) {
+  const platform::ErrorCode code = platform::GetLastError();
+  lote.Cerrar();
+  platform::SetLastError(code);
+  Fallar(C);
+}
+
+}  // namespace
+
+void TLeerLote::ExeIO(TContextoIO& C) {
+  if (!AbrirRaiz(C)) return Fallar(C);
+  Lote->Env = &C.Env;
+  std::vector<platform::FileRead> lecturas;
+  for (TLoteComprobacion::TArchivo& archivo : Lote->Archivos) {
+    const TRecibido& recibido = archivo.Recibido;
+    Nombrar(*this, recibido);
+    const platform::Handle carpeta = CarpetaExistente(C, recibido.DNombre);
+    if (carpeta != platform::kInvalidHandle) {
+      archivo.Handle = C.Env.CreateFileAt(
+          carpeta, Hoja(recibido.DNombre), platform::GENERIC_READ, platform::OPEN_EXISTING,
+          platform::FILE_FLAG_OVERLAPPED | platform::FILE_FLAG_NO_BUFFERING);
+    }
+    if (archivo.Handle == platform::kInvalidHandle) {
+      if (platform::GetLastError() != platform::ERROR_FILE_NOT_FOUND &&
+          platform::GetLastError() != platform::ERROR_PATH_NOT_FOUND)
+        return FallarLote(C, *Lote);
+      archivo.Falla = TFalla::Falta;
+      continue;
+    }
+    platform::FileAttributeData datos;
+    if (!C.Env.GetFileAttributesByHandle(archivo.Handle, &datos)) return FallarLote(C, *Lote);
+    if (datos.Size != recibido.Talla) archivo.Falla = TFalla::Talla;
+    if (archivo.Falla != TFalla::Ninguna || archivo.Leer == 0) continue;
+    if (!C.Env.BindToPort(archivo.Handle, C.CP.shared_from_this())) return FallarLote(C, *Lote);
+    archivo.ORec = platform::Overlapped{};
+    archivo.ORec.Internal = platform::ERROR_IO_PENDING;
+    lecturas.push_back({archivo.Handle, static_cast<char*>(Lote->Estado->Buffer) + archivo.Inicio,
+                        static_cast<std::uint32_t>(archivo.Leer), &archivo.ORec});
+  }
+  Nombrar(*this, Lote->Archivos.front().Recibido);
+  if (lecturas.empty()) return C.CP.Post(0, 0, nullptr);
+  if (!C.Env.ReadFiles(lecturas, &ORec)) return FallarLote(C, *Lote);
+  for (TLoteComprobacion::TArchivo& archivo : Lote->Archivos) {
+    archivo.Leido = archivo.Handle != platform::kInvalidHandle &&
+                    archivo.Falla == TFalla::Ninguna && archivo.Leer > 0;
+  }
+}
+
+void TLeerLote::NombrarFallo() {
+  // Reads record their ends in order: the first whose record is still as it was handed over
+  // is the one under way when the wait ran out.
+  for (const TLoteComprobacion::TArchivo& archivo : Lote->Archivos) {
+    if (archivo.Leido && archivo.ORec.Internal == platform::ERROR_IO_PENDING) {
+      return Nombrar(*this, archivo.Recibido);
+    }
+  }
+}
+
+void TCerrarLote::ExeIO(TContextoIO& C) {
+  for (TLoteComprobacion::TArchivo& archivo : Lote->Archivos) {
+    if (!archivo.Leido) continue;
+    Nombrar(*this, archivo.Recibido);
+    if (archivo.ORec.Internal != platform::ERROR_SUCCESS) {
+      platform::SetLastError(static_cast<platform::ErrorCode>(archivo.ORec.Internal));
+      return FallarLote(C, *Lote);
+    }
+    if (static_cast<std::int64_t>(archivo.ORec.InternalHigh) < archivo.Recibido.Talla) {
+      platform::SetLastError(platform::ERROR_HANDLE_EOF);
+      return FallarLote(C, *Lote);
+    }
+    archivo.Huella = HuellaDe(static_cast<const char*>(Lote->Estado->Buffer) + archivo.Inicio,
+                              static_cast<std::size_t>(archivo.Recibido.Talla));
+  }
+  Lote->Cerrar();
+  for (const TLoteComprobacion::TArchivo& archivo : Lote->Archivos) {
+    Lote->Estado->Pos.fetch_add(archivo.Recibido.Talla, std::memory_order_relaxed);
+  }
+  C.CP.Post(0, 0, nullptr);
+}
+
+void TCerrarLote::OnExeIO() {
+  TComprobaciones& estado = *Lote->Estado;
+  for (TLoteComprobacion::TArchivo& archivo : Lote->Archivos) {
+    TRecibido recibido = archivo.Recibido;
+    recibido.Falla = archivo.Falla;
+    if (archivo.Leido && archivo.Huella != recibido.Huella) recibido.Falla = TFalla::Contenido;
+    (recibido.Falla == TFalla::Ninguna ? estado.Comprobados : estado.Diferentes)
+        .push_back(std::move(recibido));
+    --estado.EnCurso;
+  }
+}
+
 void TMedirComprobacion::ExeIO(TContextoIO& C) {
   if (!AbrirRaiz(C)) return Fallar(C);
   for (TRecibido& archivo : Archivos) {
@@ -174,6 +282,24 @@ void PlanearComprobacion(const TRecibido& recibido, std::uint32_t SectorSize,
   ++estado.EnCurso;
 }
 
+// Small files are read back in lots of at most this many, opened together.
+constexpr std::size_t kArchivosPorLote = 32;
+
+// Appends the read and the close of `lote` to `cola`, if it holds any file, and starts anew.
+void PlanearLote(std::shared_ptr<TLoteComprobacion>& lote,
+                 std::deque<std::unique_ptr<TEspera>>& cola) {
+  if (!lote) return;
+  auto leer = std::make_unique<TLeerLote>();
+  auto cerrar = std::make_unique<TCerrarLote>();
+  leer->Lote = lote;
+  cerrar->Lote = lote;
+  Nombrar(*leer, lote->Archivos.front().Recibido);
+  Nombrar(*cerrar, lote->Archivos.front().Recibido);
+  cola.push_back(std::move(leer));
+  cola.push_back(std::move(cerrar));
+  lote.reset();
+}
+
 }  // namespace
 
 void PlanearTanda(std::uint32_t SectorSize, TComprobaciones& estado,
@@ -184,9 +310,33 @@ void PlanearTanda(std::uint32_t SectorSize, TComprobaciones& estado,
   }
   constexpr std::size_t kArchivosPorTanda = 256;
   const std::size_t tanda = std::min(recibidos.size(), kArchivosPorTanda);
+  // A file of one block goes into the lot being filled, as long as the lot's reads fit the
+  // block; a longer one is read back on its own, in blocks.
+  std::shared_ptr<TLoteComprobacion> lote;
+  std::int64_t ocupado = 0;  // of the block, by the lot's reads
   for (std::size_t i = 0; i < tanda; ++i) {
-    PlanearComprobacion(recibidos[i], SectorSize, estado, cola);
+    const std::int64_t leer = RedondearTalla(SectorSize, recibidos[i].Talla);
+    if (leer > kBloque) {
+      PlanearLote(lote, cola);
+      PlanearComprobacion(recibidos[i], SectorSize, estado, cola);
+      continue;
+    }
+    if (lote && (lote->Archivos.size() == kArchivosPorLote || ocupado + leer > kBloque))
+      PlanearLote(lote, cola);
+    if (!lote) {
+      lote = std::make_shared<TLoteComprobacion>();
+      lote->Estado = &estado;
+      ocupado = 0;
+    }
+    TLoteComprobacion::TArchivo archivo;
+    archivo.Recibido = recibidos[i];
+    archivo.Inicio = ocupado;
+    archivo.Leer = leer;
+    ocupado += leer;
+    lote->Archivos.push_back(std::move(archivo));
+    ++estado.EnCurso;
   }
+  PlanearLote(lote, cola);
   recibidos.erase(recibidos.begin(), recibidos.begin() + static_cast<std::ptrdiff_t>(tanda));
   estado.Contados = recibidos.size();
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/OperacionesDestino.h"
 #include "engine/TComprobaciones.h"
@@ -29,10 +30,15 @@ struct TComprobacionArchivo {
   void CalcularLeidos();
 };
 
-class TOperacionComprobacion : public TEspera {
+// A step of a read-back: it writes nothing a sync must flush, and the drive shows Verificando.
+class TPasoComprobacion : public TEspera {
  public:
   bool Escribe() const override { return false; }
   bool Comprueba() const override { return true; }
+};
+
+class TOperacionComprobacion : public TPasoComprobacion {
+ public:
   std::shared_ptr<TComprobacionArchivo> Archivo;
 };
 
@@ -56,26 +62,67 @@ class TCerrarComprobacion : public TOperacionComprobacion {
   void OnExeIO() override;
 };
 
-// The start of a check against a stick's manifest: each file it lists is measured on the stick
-// (a missing one is found by its open), so that its read-back can be planned; then the worker's
-// read-back takes them as the files of a job.
-class TMedirComprobacion : public TEspera {
+// The read-back of several small files at once, shared by its read and its close: each is
+// opened and measured, then all are read with one hand-off to the port's thread (a file of a
+// few KiB costs little more to read than that hand-off), each into its own part of the worker's
+// block; the close hashes each one, and closes them.
+struct TLoteComprobacion {
+  struct TArchivo {
+    TRecibido Recibido;
+    platform::Handle Handle = platform::kInvalidHandle;
+    TFalla Falla = TFalla::Ninguna;  // Falta or Talla: nothing to read
+    std::int64_t Inicio = 0;         // where its bytes go in the block
+    std::int64_t Leer = 0;           // whole sectors of the drive
+    platform::Overlapped ORec;
+    bool Leido = false;  // its read was handed over
+    THuella Huella;      // of the bytes read back
+  };
+  TLoteComprobacion() = default;
+  // A lot given up half-way (its stick failed) closes what it still holds open.
+  ~TLoteComprobacion() { Cerrar(); }
+  TLoteComprobacion(const TLoteComprobacion&) = delete;
+  TLoteComprobacion& operator=(const TLoteComprobacion&) = delete;
+
+  void Cerrar();
+
+  std::vector<TArchivo> Archivos;  // not resized once its reads are handed over
+  TComprobaciones* Estado = nullptr;
+  platform::Env* Env = nullptr;  // set when its files are opened
+};
+
+class TLeerLote : public TPasoComprobacion {
+ public:
+  void ExeIO(TContextoIO& C) override;
+  // A read that never came back is the file the stick did not answer for.
+  void NombrarFallo() override;
+  std::shared_ptr<TLoteComprobacion> Lote;
+};
+
+// A read that failed, or came short (the file shrank since it was measured), fails the stick
+// naming its file.
+class TCerrarLote : public TPasoComprobacion {
  public:
   void ExeIO(TContextoIO& C) override;
   void OnExeIO() override;
-  bool Escribe() const override { return false; }
-  bool Comprueba() const override { return true; }
+  std::shared_ptr<TLoteComprobacion> Lote;
+};
+
+// The start of a check against a stick's manifest: each file it lists is measured on the stick
+// (a missing one is found by its open), so that its read-back can be planned; then the worker's
+// read-back takes them as the files of a job.
+class TMedirComprobacion : public TPasoComprobacion {
+ public:
+  void ExeIO(TContextoIO& C) override;
+  void OnExeIO() override;
   std::vector<TRecibido> Archivos;
   TComprobaciones* Estado = nullptr;
 };
 
 // Fails the stick with ERROR_CRC, naming the first file that differed again after its copy
 // was made anew.
-class TFallarComprobacion : public TEspera {
+class TFallarComprobacion : public TPasoComprobacion {
  public:
   void ExeIO(TContextoIO& C) override;
-  bool Escribe() const override { return false; }
-  bool Comprueba() const override { return true; }
 };
 
 // Writes the manifest's text under its temporary name, then renames it and flushes the drive.

@@ -100,6 +100,7 @@ void TDHilo::Execute() {
       } else {
         // The failed operation is shown before the error is, so that a reader who sees the
         // error also sees what failed.
+        IOLast->NombrarFallo();
         IOError->FPos = IOLast->FPos;
         IOError->FTalla = IOLast->FTalla;
         IOError->ONombre = IOLast->ONombre;

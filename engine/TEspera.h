@@ -77,6 +77,9 @@ class TEspera {
   virtual bool Comprueba() const { return false; }
   // On the source worker, after this operation failed.
   virtual void OnReadError() {}
+  // Worker thread, when this operation's packet failed or its wait ran out, before the failure
+  // is shown: an operation on several files names the one it failed on.
+  virtual void NombrarFallo() {}
   // Removes DH from the operation's destinations; true when it was there.
   virtual bool BorrarDestino(TIdDestino DH);
   // Prepares the buffer before the operation is started; false: try again later.

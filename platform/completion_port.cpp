@@ -33,7 +33,7 @@ struct Packet {
 
 struct QueuedTransfer {
   Transfer transfer;
-  BufferHold buffer_hold;
+  std::vector<BufferHold> buffer_holds;
   std::uint64_t generation = 0;
 };
 
@@ -67,6 +67,19 @@ struct PortCore {
   }
 };
 
+// Runs one part: the hook first, then the file's own transfer. *moved gets the bytes moved.
+ErrorCode RunPart(const Transfer& transfer, const TransferPart& part, std::uint32_t* moved) {
+  *moved = 0;
+  if (TransferHook* hook = transfer_hook.load(std::memory_order_acquire)) {
+    const ErrorCode error =
+        hook->BeforeTransfer(part.file->LinuxPath(), part.offset, part.bytes, transfer.is_write);
+    if (error != ERROR_SUCCESS) return error;
+  }
+  return transfer.flush ? part.file->Flush()
+                        : part.file->Move(part.buffer, part.bytes, part.offset, transfer.is_write,
+                                          moved);
+}
+
 void RunTransfers(const std::shared_ptr<PortCore> core) {
   for (;;) {
     QueuedTransfer current;
@@ -79,27 +92,35 @@ void RunTransfers(const std::shared_ptr<PortCore> core) {
       core->running = true;
     }
     const Transfer& transfer = current.transfer;
+    const std::uint64_t generation = current.generation;
     std::uint32_t moved = 0;
     ErrorCode error = ERROR_SUCCESS;
-    if (TransferHook* hook = transfer_hook.load(std::memory_order_acquire)) {
-      error = hook->BeforeTransfer(transfer.file->LinuxPath(), transfer.offset, transfer.bytes,
-                                   transfer.is_write);
-    }
-    if (error == ERROR_SUCCESS) {
-      error = transfer.flush ? transfer.file->Flush()
-                             : transfer.file->Move(transfer.buffer, transfer.bytes,
-                                                   transfer.offset, transfer.is_write, &moved);
+    bool abandoned = false;
+    for (const TransferPart& part : transfer.parts) {
+      std::uint32_t part_moved = 0;
+      const ErrorCode part_error = RunPart(transfer, part, &part_moved);
+      moved += part_moved;
+      if (!transfer.batch) {
+        error = part_error;
+        continue;
+      }
+      // Each part's result is recorded as it ends; an abandoned batch records nothing more and
+      // runs no further part.
+      std::lock_guard lock(core->mutex);
+      abandoned = generation != core->generation;
+      if (abandoned) break;
+      part.ov->Internal = part_error;
+      part.ov->InternalHigh = part_moved;
     }
     Overlapped* const ov = transfer.ov;
-    const Handle key = transfer.handle;
-    const std::uint64_t generation = current.generation;
-    // The file and the buffer are let go before the packet is seen: whoever takes it may reopen
-    // the file exclusively at once, and an abandoned buffer may be unmapped now.
+    const Handle key = transfer.batch ? 0 : transfer.parts.front().handle;
+    // The files and the buffers are let go before the packet is seen: whoever takes it may
+    // reopen a file exclusively at once, and an abandoned buffer may be unmapped now.
     current = QueuedTransfer{};
     {
       std::lock_guard lock(core->mutex);
       core->running = false;
-      if (generation != core->generation) continue;
+      if (abandoned || generation != core->generation) continue;
       core->CompleteLocked(ov, key, error, moved);
     }
     core->packet_posted.notify_all();
@@ -184,8 +205,11 @@ class PortImpl final : public CompletionPort {
   }
 
   bool Queue(Transfer transfer) {
-    QueuedTransfer queued{std::move(transfer), BufferHold{}, 0};
-    queued.buffer_hold = BufferHold(queued.transfer.buffer);
+    QueuedTransfer queued{std::move(transfer), {}, 0};
+    queued.buffer_holds.reserve(queued.transfer.parts.size());
+    for (const TransferPart& part : queued.transfer.parts) {
+      queued.buffer_holds.emplace_back(part.buffer);
+    }
     {
       std::lock_guard lock(core_->mutex);
       if (!core_->thread_started) {
@@ -209,7 +233,7 @@ class PortImpl final : public CompletionPort {
     {
       std::lock_guard lock(core_->mutex);
       for (auto it = core_->queued.begin(); it != core_->queued.end();) {
-        if (it->transfer.handle != handle) {
+        if (it->transfer.batch || it->transfer.parts.front().handle != handle) {
           ++it;
           continue;
         }

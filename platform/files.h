@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/completion_port.h"
 #include "platform/types.h"
@@ -66,6 +67,23 @@ bool BindToPort(Handle file, const PortPtr& port);
 // has timed out.
 bool ReadFile(Handle file, void* buffer, std::uint32_t bytes, Overlapped* ov);
 bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes, Overlapped* ov);
+
+// One file's read in a batch (ReadFiles): `bytes` at the offset in *ov, whose Internal (the
+// error) and InternalHigh (the bytes read) the read writes when it ends, as a lone read's.
+struct FileRead {
+  Handle file = kInvalidHandle;
+  void* buffer = nullptr;
+  std::uint32_t bytes = 0;
+  Overlapped* ov = nullptr;
+};
+
+// Reads several files bound to one port, one after the other on the port's thread, with one
+// hand-off for them all: small files cost one wake of that thread instead of one each. A read
+// that fails records its error and the next still runs. One packet (Key 0, Bytes the bytes of
+// every read, success) reaches the port once the last has ended; *ov is the batch's record.
+// False when a read is refused at once (no packet, no read run). The buffers and the records
+// must stay valid until the packet is taken or the port's wait has timed out.
+bool ReadFiles(const std::vector<FileRead>& reads, Overlapped* ov);
 
 // Moves the file pointer to `position` from the start; SetEndOfFile cuts or extends the file
 // there.

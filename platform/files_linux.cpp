@@ -13,8 +13,10 @@
 #include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/eintr.h"
 #include "platform/errors.h"
@@ -111,21 +113,36 @@ int OpenPath(const std::string& linux_path, int flags) {
   return RetryOnEintr([&] { return openat(at.dir(), at.name(), flags, 0666); });
 }
 
+std::int64_t OffsetOf(const Overlapped& ov) {
+  return static_cast<std::int64_t>((std::uint64_t{ov.OffsetHigh} << 32) | ov.Offset);
+}
+
+std::optional<TransferPart> RefusePart(ErrorCode code) {
+  SetLastError(code);
+  return std::nullopt;
+}
+
+// The part of a transfer on `handle`, checked as a transfer of its kind may use it; null with
+// the last error set when it may not. *port gets the file's port.
+std::optional<TransferPart> PartOf(Handle handle, void* buffer, std::uint32_t bytes,
+                                   Overlapped* ov, bool is_write, bool flush, PortPtr* port) {
+  std::shared_ptr<OpenFile> file = FileOf(handle);
+  if (!file) return std::nullopt;
+  if (!ov || (!buffer && bytes > 0)) return RefusePart(ERROR_INVALID_PARAMETER);
+  if (!flush && (is_write ? !file->can_write() : !file->can_read()))
+    return RefusePart(ERROR_ACCESS_DENIED);
+  *port = file->port();
+  if (!*port) return RefusePart(ERROR_INVALID_PARAMETER);
+  return TransferPart{std::move(file), handle, buffer, bytes, OffsetOf(*ov), ov};
+}
+
 bool QueueFileTransfer(Handle handle, void* buffer, std::uint32_t bytes, Overlapped* ov,
                        bool is_write, bool flush = false) {
-  std::shared_ptr<OpenFile> file = FileOf(handle);
-  if (!file) return false;
-  if (!ov || (!buffer && bytes > 0)) return Fail(ERROR_INVALID_PARAMETER);
-  if (!flush && (is_write ? !file->can_write() : !file->can_read()))
-    return Fail(ERROR_ACCESS_DENIED);
-  PortPtr port = file->port();
-  if (!port) return Fail(ERROR_INVALID_PARAMETER);
+  PortPtr port;
+  std::optional<TransferPart> part = PartOf(handle, buffer, bytes, ov, is_write, flush, &port);
+  if (!part) return false;
   Transfer transfer;
-  transfer.file = file;
-  transfer.handle = handle;
-  transfer.buffer = buffer;
-  transfer.bytes = bytes;
-  transfer.offset = static_cast<std::int64_t>((std::uint64_t{ov->OffsetHigh} << 32) | ov->Offset);
+  transfer.parts.push_back(std::move(*part));
   transfer.is_write = is_write;
   transfer.flush = flush;
   transfer.ov = ov;
@@ -239,6 +256,24 @@ bool ReadFile(Handle file, void* buffer, std::uint32_t bytes, Overlapped* ov) {
 
 bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes, Overlapped* ov) {
   return QueueFileTransfer(file, const_cast<void*>(buffer), bytes, ov, true);
+}
+
+bool ReadFiles(const std::vector<FileRead>& reads, Overlapped* ov) {
+  if (reads.empty() || !ov) return Fail(ERROR_INVALID_PARAMETER);
+  Transfer transfer;
+  transfer.batch = true;
+  transfer.ov = ov;
+  PortPtr port;
+  for (const FileRead& read : reads) {
+    PortPtr its;
+    std::optional<TransferPart> part =
+        PartOf(read.file, read.buffer, read.bytes, read.ov, false, false, &its);
+    if (!part) return false;
+    if (port && its != port) return Fail(ERROR_INVALID_PARAMETER);
+    port = std::move(its);
+    transfer.parts.push_back(std::move(*part));
+  }
+  return QueueTransfer(*port, std::move(transfer));
 }
 
 bool SetFilePointer(Handle handle, std::int64_t position) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/completion_port.h"
 #include "platform/types.h"
@@ -27,14 +28,24 @@ class TransferFile {
   virtual ErrorCode Flush() = 0;
 };
 
-struct Transfer {
+// One file's part of a transfer.
+struct TransferPart {
   std::shared_ptr<TransferFile> file;  // keeps the file open until the transfer has ended
-  Handle handle = kInvalidHandle;      // the file's handle: CancelIo's key and the packet's Key
+  Handle handle = kInvalidHandle;      // the file's handle: CancelIo's key
   void* buffer = nullptr;
   std::uint32_t bytes = 0;
   std::int64_t offset = 0;
+  Overlapped* ov = nullptr;  // a batch's part records its own result here
+};
+
+// A lone transfer has one part, and its packet reports that part's result. A batch runs its
+// parts one after the other, each recording its result in its own Overlapped record, and its
+// one packet (Key 0) reports success and the bytes of every part once the last has ended.
+struct Transfer {
+  std::vector<TransferPart> parts;
+  bool batch = false;
   bool is_write = false;
-  bool flush = false;  // a FlushVolume: no buffer, nothing moved
+  bool flush = false;  // a FlushVolume: one part, no buffer, nothing moved
   Overlapped* ov = nullptr;
 };
 
@@ -44,7 +55,7 @@ struct Transfer {
 // ERROR_NOT_ENOUGH_MEMORY when the port's thread cannot be started.
 bool QueueTransfer(CompletionPort& port, Transfer transfer);
 
-// Removes the transfers of `handle` that have not started; each posts a failed packet
+// Removes the lone transfers of `handle` that have not started; each posts a failed packet
 // (ERROR_OPERATION_ABORTED) with its Overlapped record written.
 void CancelTransfers(CompletionPort& port, Handle handle);
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -69,6 +70,10 @@ class FaultyDevice final : public TransferHook {
     std::lock_guard lock(mutex_);
     released_ = true;
     changed_.notify_all();
+  }
+  int Entered() {
+    std::lock_guard lock(mutex_);
+    return entered_;
   }
   bool WaitEntered(int count) {
     std::unique_lock lock(mutex_);
@@ -343,6 +348,95 @@ TEST_F(PortTransferTest, DestroyingThePortDoesNotWaitForAHungTransfer) {
   EXPECT_EQ(BuffersHeld(), buffers_held_ + 1);
   device_.Release();  // the transfer ends now and gives the buffer back (checked at TearDown)
   EXPECT_TRUE(Eventually([&] { return Contents("orphan").size() == 4096; }));
+}
+
+// Reads of several files run one after the other with one packet at the end; each records its
+// own result, a failed one as well, and the ones after it still run.
+TEST_F(PortTransferTest, ABatchOfReadsRecordsEachResultAndPostsOnePacket) {
+  const Handle files[] = {OpenBound(u"a", 300), OpenBound(u"b", 300), OpenBound(u"c", 300)};
+  auto* buffer = static_cast<unsigned char*>(VirtualAlloc(3 * 512));
+  ASSERT_NE(buffer, nullptr);
+  // The device tells the reads apart by their offsets: b's fails.
+  device_.FailAt(100, ERROR_CRC);
+  Overlapped records[] = {At(0), At(100), At(200)};
+  std::vector<FileRead> reads;
+  for (int i = 0; i < 3; ++i) reads.push_back({files[i], buffer + i * 512, 512, &records[i]});
+  Overlapped batch;
+  ASSERT_TRUE(ReadFiles(reads, &batch));
+
+  CompletionPacket packet;
+  ASSERT_TRUE(port_->Take(kLongWaitMs, &packet));
+  EXPECT_EQ(packet.Ov, &batch);
+  EXPECT_EQ(packet.Key, 0);
+  EXPECT_EQ(packet.Bytes, 300u + 100u);
+  const struct {
+    ErrorCode error;
+    std::uint64_t bytes;
+  } expected[] = {{ERROR_SUCCESS, 300}, {ERROR_CRC, 0}, {ERROR_SUCCESS, 100}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(records[i].Internal, expected[i].error) << i;
+    EXPECT_EQ(records[i].InternalHigh, expected[i].bytes) << i;
+  }
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(buffer[i], i % 251) << i;
+  for (int i = 0; i < 100; ++i) ASSERT_EQ(buffer[2 * 512 + i], (200 + i) % 251) << i;
+  EXPECT_FALSE(port_->Take(20, &packet));
+  EXPECT_EQ(GetLastError(), WAIT_TIMEOUT);
+
+  // Refused at once, running nothing: no read, a read without its record, files of two ports.
+  const Handle elsewhere = CreateFile(u"P:\\a", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED);
+  ASSERT_TRUE(BindToPort(elsewhere, CompletionPort::Create()));
+  const struct {
+    const char* what;
+    std::vector<FileRead> reads;
+  } refused[] = {
+      {"no read", {}},
+      {"no record", {{files[0], buffer, 512, nullptr}}},
+      {"two ports", {{files[0], buffer, 512, &records[0]}, {elsewhere, buffer, 512, &records[1]}}},
+  };
+  const int entered = device_.Entered();
+  for (const auto& r : refused) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(ReadFiles(r.reads, &batch)) << r.what;
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER) << r.what;
+  }
+  EXPECT_FALSE(port_->Take(20, &packet));
+  EXPECT_EQ(device_.Entered(), entered);
+  for (Handle file : files) EXPECT_TRUE(CloseHandle(file));
+  EXPECT_TRUE(CloseHandle(elsewhere));
+  VirtualFree(buffer);
+}
+
+// A batch whose wait timed out is abandoned: the read under way records nothing when it ends,
+// and the reads after it never run.
+TEST_F(PortTransferTest, AnAbandonedBatchRunsAndRecordsNothingMore) {
+  const Handle files[] = {OpenBound(u"a", 300), OpenBound(u"b", 300), OpenBound(u"c", 300)};
+  auto* buffer = static_cast<char*>(VirtualAlloc(3 * 512));
+  ASSERT_NE(buffer, nullptr);
+  device_.HangAt(100);
+  auto records = std::make_unique<Overlapped[]>(3);
+  std::vector<FileRead> reads;
+  for (int i = 0; i < 3; ++i) {
+    records[i] = At(i * 100);
+    records[i].Internal = ERROR_IO_PENDING;
+    reads.push_back({files[i], buffer + i * 512, 512, &records[i]});
+  }
+  Overlapped batch;
+  ASSERT_TRUE(ReadFiles(reads, &batch));
+  ASSERT_TRUE(device_.WaitEntered(2));
+  CompletionPacket packet;
+  EXPECT_FALSE(port_->Take(50, &packet));
+  EXPECT_EQ(GetLastError(), WAIT_TIMEOUT);
+  EXPECT_EQ(records[0].InternalHigh, 300u);  // ended before the time-out
+  EXPECT_EQ(records[1].Internal, ERROR_IO_PENDING);
+  device_.Release();
+  EXPECT_TRUE(Eventually([&] { return port_->PendingTransfers() == 0; }));
+  EXPECT_EQ(records[1].Internal, ERROR_IO_PENDING);
+  EXPECT_EQ(records[2].Internal, ERROR_IO_PENDING);
+  EXPECT_EQ(device_.Entered(), 2);
+  EXPECT_FALSE(port_->Take(20, &packet));
+  for (Handle file : files) EXPECT_TRUE(CloseHandle(file));
+  VirtualFree(buffer);
 }
 
 TEST_F(PortTransferTest, CancelIoAbortsOnlyTheHandlesTransfersNotStarted) {

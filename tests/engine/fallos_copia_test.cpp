@@ -180,6 +180,32 @@ TEST_F(FallosCopiaTest, AHungDestinationTimesOutAndItsLateCompletionIsHarmless) 
 // A destination cancelled while the source waits out a hung read is never reached again: not by
 // the failed read's clean-up, not by the retry of the file. Every holder lets the cancelled
 // worker go, so a stale reference would touch freed memory (seen by AddressSanitizer).
+// A stick that takes every write and stops answering when its small files are read back, which
+// are read several at a time: it times out naming the file it did not answer for, the other
+// ends verified, and the late answer reaches none of the reads' freed records.
+TEST_F(FallosCopiaTest, AStickThatDoesNotAnswerAReadBackNamesTheFileAmongItsLot) {
+  Granja granja({512}, {{512}, {512}});
+  if (!granja.ok()) GTEST_SKIP() << granja.error();
+  granja.entorno->TiempoError = 700;
+  testing_support::FallosTransferencia fallos;
+  for (int i = 0; i < 10; ++i) {
+    EscribirAzar(fs::path(granja.RaizOrigen()) / ("f" + std::to_string(i) + ".bin"),
+                 3000 + i, 20 + i);
+  }
+  fallos.Colgar(granja.RaizDestino(1) + "/f6.bin", true);
+  granja.Encolar();
+
+  auto& colgado = *granja.destinos[1];
+  ASSERT_TRUE(Esperar([&] { return colgado.GetLEC() == platform::WAIT_TIMEOUT; }));
+  ASSERT_TRUE(granja.EsperarFin());
+  EXPECT_EQ(colgado.GetInstantanea().Muestra.DNombre, u"f6.bin");
+  EXPECT_FALSE(colgado.GetInstantanea().Comprobacion.Verificado);
+  EXPECT_TRUE(granja.destinos[0]->GetInstantanea().Comprobacion.Verificado);
+  EXPECT_EQ(fallos.colgadas(), 1);
+  fallos.Liberar();
+  EXPECT_TRUE(BuffersLiberados());
+}
+
 TEST_F(FallosCopiaTest, ADestinationCancelledDuringAHungReadIsNeverReachedAgain) {
   Granja granja({512}, {{512}, {512}});
   if (!granja.ok()) GTEST_SKIP() << granja.error();

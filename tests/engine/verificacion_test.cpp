@@ -96,6 +96,7 @@ struct CasoLectura {
   std::function<void(EntornoFallos&, const std::string&)> armar;
   platform::ErrorCode codigo;            // 0: the stick ends verified after a copy made anew
   std::vector<TArchivoFallido> fallidos;  // the files it names when it fails on a difference
+  std::u16string muestra = {};             // the file its row shows when it fails on an error
 };
 
 class LecturaFalsa : public ::testing::TestWithParam<CasoLectura> {};
@@ -121,6 +122,9 @@ TEST_P(LecturaFalsa, IsCaughtOnItsStickAndTheOthersEndVerified) {
   EXPECT_EQ(foto.LEC, caso.codigo);
   EXPECT_FALSE(foto.Comprobacion.Verificado);
   EXPECT_EQ(foto.Comprobacion.Fallidos, caso.fallidos);
+  if (!caso.muestra.empty()) {
+    EXPECT_EQ(foto.Muestra.DNombre, caso.muestra);
+  }
   EXPECT_FALSE(fs::exists(fs::path(granja.RaizDestino(1)) / "orsanta.xxh128"));
 }
 
@@ -153,7 +157,29 @@ INSTANTIATE_TEST_SUITE_P(
                                             platform::ERROR_GEN_FAILURE);
                     },
                     platform::ERROR_GEN_FAILURE,
-                    {}}),
+                    {},
+                    u"a\\grande.bin"},
+        // b.bin is small: it is read back in one lot with the stick's other small files.
+        CasoLectura{"bit_cambiado_en_un_lote",
+                    [](EntornoFallos& e, const std::string& r) {
+                      e.AlterarLecturas(r + "/b.bin", Alteracion::BitCambiado, 100, 1000);
+                    },
+                    platform::ERROR_CRC,
+                    {{u"b.bin", TFalla::Contenido}}},
+        CasoLectura{"error_de_lectura_en_un_lote",
+                    [](EntornoFallos& e, const std::string& r) {
+                      e.FallarTransferencia(r + "/b.bin", 1, false, platform::ERROR_GEN_FAILURE);
+                    },
+                    platform::ERROR_GEN_FAILURE,
+                    {},
+                    u"b.bin"},
+        CasoLectura{"lectura_corta_en_un_lote",
+                    [](EntornoFallos& e, const std::string& r) {
+                      e.AcortarTransferencia(r + "/b.bin", 1, false, 4096);
+                    },
+                    platform::ERROR_HANDLE_EOF,
+                    {},
+                    u"b.bin"}),
     [](const ::testing::TestParamInfo<CasoLectura>& info) { return info.param.nombre; });
 
 // More files than the read-back plans at a time: every one is read back and counted from the

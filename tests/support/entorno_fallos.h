@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 #include "platform/errors.h"
@@ -160,16 +161,39 @@ class EntornoFallos final : public platform::EnvWrapper {
 
   bool ReadFile(platform::Handle file, void* buffer, std::uint32_t bytes,
                 platform::Overlapped* ov) override {
-    if (LeerAlterado(file, buffer, bytes, ov)) return true;
-    return Transferir(file, bytes, ov, false, [&](std::uint32_t n) {
-      return target().ReadFile(file, buffer, n, ov);
-    });
+    const Trato trato = Tratar(file, buffer, bytes, ov, false);
+    if (!trato.hecho) return target().ReadFile(file, buffer, trato.limite, ov);
+    Completar(trato, file, ov);
+    return true;
   }
   bool WriteFile(platform::Handle file, const void* buffer, std::uint32_t bytes,
                  platform::Overlapped* ov) override {
-    return Transferir(file, bytes, ov, true, [&](std::uint32_t n) {
-      return target().WriteFile(file, buffer, n, ov);
-    });
+    const Trato trato = Tratar(file, const_cast<void*>(buffer), bytes, ov, true);
+    if (!trato.hecho) return target().WriteFile(file, buffer, trato.limite, ov);
+    Completar(trato, file, ov);
+    return true;
+  }
+  // The reads given a result here record it at once; the rest go on as one batch, whose packet
+  // then counts only their bytes.
+  bool ReadFiles(const std::vector<platform::FileRead>& reads, platform::Overlapped* ov) override {
+    if (reads.empty()) return target().ReadFiles(reads, ov);
+    std::vector<platform::FileRead> reales;
+    platform::PortPtr puerto;
+    std::uint32_t movidos = 0;
+    for (const platform::FileRead& lectura : reads) {
+      const Trato trato = Tratar(lectura.file, lectura.buffer, lectura.bytes, lectura.ov, false);
+      if (!trato.hecho) {
+        reales.push_back({lectura.file, lectura.buffer, trato.limite, lectura.ov});
+        continue;
+      }
+      lectura.ov->Internal = trato.error;
+      lectura.ov->InternalHigh = trato.movidos;
+      movidos += trato.movidos;
+      puerto = trato.puerto;
+    }
+    if (!reales.empty()) return target().ReadFiles(reales, ov);
+    puerto->Post(movidos, 0, ov);
+    return true;
   }
 
   bool CloseHandle(platform::Handle handle) override {
@@ -244,28 +268,68 @@ class EntornoFallos final : public platform::EnvWrapper {
     return true;
   }
 
-  // Reads an altered file's bytes here, alters them, and completes the read on its port.
+  // What the faults make of one transfer: a result given here (an error, or the bytes of an
+  // altered read) or the bytes passed on to the real transfer.
+  struct Trato {
+    bool hecho = false;
+    platform::ErrorCode error = 0;
+    std::uint32_t movidos = 0;  // given here: the bytes it moved
+    std::uint32_t limite = 0;   // passed on: the bytes asked
+    platform::PortPtr puerto;   // given here: where it completes
+  };
+
+  Trato Tratar(platform::Handle file, void* buffer, std::uint32_t bytes,
+               const platform::Overlapped* ov, bool escritura) {
+    Trato trato;
+    trato.limite = bytes;
+    if (!escritura && LeerAlterado(file, buffer, bytes, ov, &trato)) return trato;
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto it = abiertos_.find(file);
+    if (it == abiertos_.end() || escritura != transferencia_.escritura ||
+        !Toca(transferencia_.texto, it->second.ruta))
+      return trato;
+    const int cuenta = escritura ? ++it->second.escrituras : ++it->second.lecturas;
+    if (cuenta != transferencia_.n) return trato;
+    ++inyectados_;
+    if (transferencia_.error == 0) {
+      trato.limite = std::min(bytes, transferencia_.bytes);
+    } else if (it->second.puerto) {
+      trato = {true, transferencia_.error, 0, 0, it->second.puerto};
+    }
+    transferencia_ = {};
+    return trato;
+  }
+
+  static void Completar(const Trato& trato, platform::Handle file, platform::Overlapped* ov) {
+    if (trato.error != 0) {
+      trato.puerto->PostFailure(trato.movidos, file, ov, trato.error);
+    } else {
+      trato.puerto->Post(trato.movidos, file, ov);
+    }
+  }
+
+  // Reads an altered file's bytes here and alters them; true with the result in *trato.
   bool LeerAlterado(platform::Handle file, void* buffer, std::uint32_t bytes,
-                    platform::Overlapped* ov) {
+                    const platform::Overlapped* ov, Trato* trato) {
     std::string ruta;
-    platform::PortPtr puerto;
     Lecturas lecturas;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       const auto it = abiertos_.find(file);
       if (it == abiertos_.end() || !it->second.alterada || !it->second.puerto) return false;
       ruta = it->second.ruta;
-      puerto = it->second.puerto;
+      trato->puerto = it->second.puerto;
       lecturas = lecturas_;
       ++inyectados_;
     }
+    trato->hecho = true;
     const std::int64_t posicion =
         static_cast<std::int64_t>(ov->Offset) | (static_cast<std::int64_t>(ov->OffsetHigh) << 32);
     const int fd = ::open(ruta.c_str(), O_RDONLY | O_CLOEXEC);
     const ssize_t leidos = fd < 0 ? -1 : ::pread(fd, buffer, bytes, posicion);
     if (fd >= 0) ::close(fd);
     if (leidos < 0) {
-      puerto->PostFailure(0, file, ov, platform::ERROR_GEN_FAILURE);
+      trato->error = platform::ERROR_GEN_FAILURE;
       return true;
     }
     auto* datos = static_cast<unsigned char*>(buffer);
@@ -277,36 +341,8 @@ class EntornoFallos final : public platform::EnvWrapper {
         datos[i] = 0;
       }
     }
-    puerto->Post(static_cast<std::uint32_t>(leidos), file, ov);
+    trato->movidos = static_cast<std::uint32_t>(leidos);
     return true;
-  }
-
-  template <class Real>
-  bool Transferir(platform::Handle file, std::uint32_t bytes, platform::Overlapped* ov,
-                  bool escritura, Real real) {
-    platform::PortPtr puerto;
-    platform::ErrorCode error = 0;
-    std::uint32_t limite = bytes;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const auto it = abiertos_.find(file);
-      if (it != abiertos_.end() && escritura == transferencia_.escritura &&
-          Toca(transferencia_.texto, it->second.ruta)) {
-        const int cuenta = escritura ? ++it->second.escrituras : ++it->second.lecturas;
-        if (cuenta == transferencia_.n) {
-          ++inyectados_;
-          error = transferencia_.error;
-          puerto = it->second.puerto;
-          if (error == 0) limite = std::min(bytes, transferencia_.bytes);
-          transferencia_ = {};
-        }
-      }
-    }
-    if (error != 0 && puerto) {
-      puerto->PostFailure(0, file, ov, error);
-      return true;
-    }
-    return real(limite);
   }
 
   mutable std::mutex mutex_;

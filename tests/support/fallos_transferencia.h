@@ -29,10 +29,12 @@ class FallosTransferencia final : public platform::TransferHook {
     lectura_error_ = error;
   }
 
-  // Transfers of files whose path contains `texto` block until Liberar.
-  void Colgar(const std::string& texto) {
+  // Transfers of files whose path contains `texto` block until Liberar; with `solo_lecturas`,
+  // only their reads (a stick that takes its writes and stops answering when read back).
+  void Colgar(const std::string& texto, bool solo_lecturas = false) {
     std::lock_guard<std::mutex> lock(mutex_);
     colgar_ = texto;
+    colgar_solo_lecturas_ = solo_lecturas;
   }
   void Liberar() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -59,7 +61,8 @@ class FallosTransferencia final : public platform::TransferHook {
       lectura_texto_.clear();
       return lectura_error_;
     }
-    if (!colgar_.empty() && ruta.find(colgar_) != std::string::npos) {
+    if (!colgar_.empty() && ruta.find(colgar_) != std::string::npos &&
+        !(escritura && colgar_solo_lecturas_)) {
       colgadas_++;
       cambio_.wait(lock, [&] { return colgar_.empty(); });
     }
@@ -73,6 +76,7 @@ class FallosTransferencia final : public platform::TransferHook {
   std::int64_t lectura_offset_ = -1;
   platform::ErrorCode lectura_error_ = 0;
   std::string colgar_;
+  bool colgar_solo_lecturas_ = false;
   std::string contar_;
   std::atomic<std::int64_t> bytes_leidos_{0};
   std::atomic<int> colgadas_{0};
