@@ -44,8 +44,12 @@ struct HilosPrueba {
     hilo->AgregarIO(std::move(op));
     Esperar([&] {
       return hilo->GetDPos() == hecho && hilo->GetDFin() == total &&
-             hilo->GetMuestra().FTalla == ftalla;
+             hilo->GetMuestra().FTalla == ftalla && hilo->EnReposo();
     });
+    // The state of the first idle turn is published before that turn ends: a turn after it
+    // has run to its end, the row shows it (not the Escribiendo of the turn before).
+    const std::uint64_t vuelta = hilo->GetVueltas();
+    Esperar([&] { return hilo->GetVueltas() >= vuelta + 2; });
     return hilo;
   }
 
