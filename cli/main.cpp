@@ -8,8 +8,10 @@
 #include "cli/Ordenes.h"
 #include "cli/Salida.h"
 #include "cli/Senales.h"
+#include "platform/open_file_limit.h"
 
 int main(int argc, char** argv) {
+  platform::RaiseOpenFileLimit();
   const std::vector<std::string> palabras(argv + 1, argv + argc);
   TArgumentos argumentos;
   std::string error;

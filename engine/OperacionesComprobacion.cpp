@@ -282,8 +282,9 @@ void PlanearComprobacion(const TRecibido& recibido, std::uint32_t SectorSize,
   ++estado.EnCurso;
 }
 
-// Small files are read back in lots of at most this many, opened together.
-constexpr std::size_t kArchivosPorLote = 32;
+// Small files are read back in lots of at most this many, opened together: a hand-off for
+// sixteen reads costs little, and a hub of a hundred sticks holds 1,600 such files open at once.
+constexpr std::size_t kArchivosPorLote = 16;
 
 // Appends the read and the close of `lote` to `cola`, if it holds any file, and starts anew.
 void PlanearLote(std::shared_ptr<TLoteComprobacion>& lote,

@@ -1,8 +1,10 @@
 #include <QApplication>
 
 #include "gui/TFormDList.h"
+#include "platform/open_file_limit.h"
 
 int main(int argc, char** argv) {
+  platform::RaiseOpenFileLimit();
   QApplication app(argc, argv);
   TFormDList FormDList;
   FormDList.show();

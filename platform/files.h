@@ -54,7 +54,8 @@ Handle CreateFile(const std::u16string& path, std::uint32_t access, std::uint32_
 bool CloseHandle(Handle handle);
 
 // Cancels the transfers of this handle that have not started yet; each posts a failed packet
-// (ERROR_OPERATION_ABORTED).
+// (ERROR_OPERATION_ABORTED). A read of a batch (ReadFiles) is not cancelled: it ends with its
+// batch.
 bool CancelIo(Handle handle);
 
 // Binds a file to a port: its overlapped transfers report there, with the file's handle as the
