@@ -115,7 +115,9 @@ TEST(ServidorCargaHijo, CopiaMientrasLlegan) {
   ASSERT_EQ(programa.DList.size(), 3u);
   int copias = 0;
   std::string resultado = "ok";
-  EscribirTexto(carpeta / "puerto", std::to_string(puerto));
+  // Renamed into place: the test reads the port as soon as the file is there.
+  EscribirTexto(carpeta / "puerto.tmp", std::to_string(puerto));
+  fs::rename(carpeta / "puerto.tmp", carpeta / "puerto");
   do {
     for (int i = 0; i < 3; ++i) vista.SetSelected(i, i > 0);
     programa.WMDropFiles({(carpeta / "D" / "Fotos").string()});
