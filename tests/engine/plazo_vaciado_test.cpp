@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/esperar.h"
 #include "tests/support/granja.h"
 
 namespace {
@@ -66,6 +67,11 @@ TEST(PlazoVaciado, AFlushIsWaitedForAsLongAsTheMachineHasDataToWrite) {
       testing_support::EscribirAzar(std::filesystem::path(granja.RaizOrigen()) / "a.bin", 70000, 1);
       granja.Encolar();
       ASSERT_TRUE(granja.EsperarFin(std::chrono::seconds(60)));
+      // The turn that shows the flush's end, done or timed out, may come after the job's end.
+      testing_support::Esperar([&] {
+        const TEstado estado = granja.destinos[0]->GetEstado();
+        return estado == TEstado::Terminado || estado == TEstado::Fallido;
+      });
       const TInstantanea foto = granja.destinos[0]->GetInstantanea();
       if (caso.falla) {
         EXPECT_EQ(foto.Estado, TEstado::Fallido);
