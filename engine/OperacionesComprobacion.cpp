@@ -127,7 +127,7 @@ void FallarLote(TContextoIO& C, TLoteComprobacion& lote) {
 void TLeerLote::ExeIO(TContextoIO& C) {
   if (!AbrirRaiz(C)) return Fallar(C);
   Lote->Env = &C.Env;
-  std::vector<platform::FileRead> lecturas;
+  std::vector<platform::FilePart> lecturas;
   for (TLoteComprobacion::TArchivo& archivo : Lote->Archivos) {
     const TRecibido& recibido = archivo.Recibido;
     Nombrar(*this, recibido);
@@ -281,10 +281,6 @@ void PlanearComprobacion(const TRecibido& recibido, std::uint32_t SectorSize,
   cola.push_back(Paso<TCerrarComprobacion>(archivo));
   ++estado.EnCurso;
 }
-
-// Small files are read back in lots of at most this many, opened together: a hand-off for
-// sixteen reads costs little, and a hub of a hundred sticks holds 1,600 such files open at once.
-constexpr std::size_t kArchivosPorLote = 16;
 
 // Appends the read and the close of `lote` to `cola`, if it holds any file, and starts anew.
 void PlanearLote(std::shared_ptr<TLoteComprobacion>& lote,

@@ -43,11 +43,6 @@ bool AbrirRaiz(TContextoIO& C) {
 
 namespace {
 
-std::u16string Carpeta(const std::u16string& DNombre) {
-  const std::size_t corte = DNombre.rfind(u'\\');
-  return corte == std::u16string::npos ? std::u16string() : DNombre.substr(0, corte);
-}
-
 std::u16string Dentro(const std::u16string& carpeta, const std::u16string& nombre) {
   return carpeta.empty() ? nombre : carpeta + u'\\' + nombre;
 }
@@ -107,7 +102,7 @@ platform::Handle CarpetaSesion(TContextoIO& C, const std::u16string& carpeta) {
 // old temporary files and opened.
 platform::Handle PrepararCarpeta(TContextoIO& C, const std::u16string& DNombre) {
   if (!AbrirRaiz(C)) return platform::kInvalidHandle;
-  const std::u16string carpeta = Carpeta(DNombre);
+  const std::u16string carpeta = CarpetaDe(DNombre);
   if (!carpeta.empty() && !Abierta(C.Sesion, carpeta) &&
       !C.Env.CreateFoldersAt(C.Sesion.Raiz, carpeta))
     return platform::kInvalidHandle;
@@ -140,24 +135,12 @@ bool CrearTemporal(TContextoIO& C, platform::Handle carpeta, const TEspera& op,
   return true;
 }
 
-// Times, attributes, close, final name: the file appears under its name only complete. Its
-// length is already the source's: nothing was written past it.
-bool Terminar(TContextoIO& C, const TEspera& op) {
-  if (!C.Env.SetFileTime(C.IOFile, op.FTiempo.CTiempo, op.FTiempo.LTiempo, op.FTiempo.ETiempo) ||
-      !C.Env.SetFileAttributesByHandle(C.IOFile, op.FAtributos))
-    return false;
-  const platform::Handle archivo = std::exchange(C.IOFile, platform::kInvalidHandle);
-  if (!C.Env.CloseHandle(archivo)) return false;
-  // The folder is the one the copy was made in: the session keeps it open while its files come.
-  const platform::Handle carpeta =
-      Carpeta(op.DNombre).empty() ? C.Sesion.Raiz : C.Sesion.Carpeta;
-  const std::u16string nombre = Hoja(op.DNombre);
-  if (!C.Env.MoveFileAt(carpeta, NombreTemporal(nombre), nombre)) return false;
-  C.Sesion.Temporal.clear();
-  return true;
-}
-
 }  // namespace
+
+std::u16string CarpetaDe(const std::u16string& DNombre) {
+  const std::size_t corte = DNombre.rfind(u'\\');
+  return corte == std::u16string::npos ? std::u16string() : DNombre.substr(0, corte);
+}
 
 std::u16string Hoja(const std::u16string& DNombre) {
   const std::size_t corte = DNombre.rfind(u'\\');
@@ -165,8 +148,23 @@ std::u16string Hoja(const std::u16string& DNombre) {
 }
 
 platform::Handle CarpetaExistente(TContextoIO& C, const std::u16string& DNombre) {
-  const std::u16string carpeta = Carpeta(DNombre);
+  const std::u16string carpeta = CarpetaDe(DNombre);
   return carpeta.empty() ? C.Sesion.Raiz : CarpetaSesion(C, carpeta);
+}
+
+bool TerminarCopia(TContextoIO& C, const TEspera& op) {
+  if (!C.Env.SetFileTime(C.IOFile, op.FTiempo.CTiempo, op.FTiempo.LTiempo, op.FTiempo.ETiempo) ||
+      !C.Env.SetFileAttributesByHandle(C.IOFile, op.FAtributos))
+    return false;
+  const platform::Handle archivo = std::exchange(C.IOFile, platform::kInvalidHandle);
+  if (!C.Env.CloseHandle(archivo)) return false;
+  // The folder is the one the copy was made in: the session keeps it open while its files come.
+  const platform::Handle carpeta =
+      CarpetaDe(op.DNombre).empty() ? C.Sesion.Raiz : C.Sesion.Carpeta;
+  const std::u16string nombre = Hoja(op.DNombre);
+  if (!C.Env.MoveFileAt(carpeta, NombreTemporal(nombre), nombre)) return false;
+  C.Sesion.Temporal.clear();
+  return true;
 }
 
 void AbandonarSesion(platform::Env& env, platform::Handle& IOFile, TSesionDestino& sesion) {
@@ -175,6 +173,10 @@ void AbandonarSesion(platform::Env& env, platform::Handle& IOFile, TSesionDestin
   CerrarCarpeta(env, sesion);
   if (sesion.Raiz != platform::kInvalidHandle) {
     if (!sesion.Temporal.empty()) BorrarArchivo(env, sesion.Raiz, sesion.Temporal);
+    for (const TCopiaAbierta& copia : sesion.Lote) {
+      if (!env.CloseHandle(copia.Archivo)) env.CancelIo(copia.Archivo);
+      BorrarArchivo(env, sesion.Raiz, copia.Temporal);
+    }
     for (const std::u16string& suspendido : sesion.Suspendidos) {
       BorrarArchivo(env, sesion.Raiz, suspendido);
     }
@@ -202,26 +204,30 @@ void TCrearCarpeta::ExeIO(TContextoIO& C) {
   C.CP.Post(0, 0, nullptr);
 }
 
-void TCrearArchivo::ExeIO(TContextoIO& C) {
-  const platform::Handle carpeta = PrepararCarpeta(C, DNombre);
-  if (carpeta == platform::kInvalidHandle) return Fallar(C);
+bool AbrirCopia(TContextoIO& C, const TEspera& op) {
+  const platform::Handle carpeta = PrepararCarpeta(C, op.DNombre);
+  if (carpeta == platform::kInvalidHandle) return false;
   // A file of one partial block is written in one buffered call; a longer one unbuffered in
   // whole blocks, its length taken before the first byte is written so that a full stick shows
   // here.
-  const bool entera = FTalla >= kBloque;
+  const bool entera = op.FTalla >= kBloque;
   std::uint32_t flags = platform::FILE_FLAG_OVERLAPPED | platform::FILE_FLAG_SEQUENTIAL_SCAN;
   if (entera) flags |= platform::FILE_FLAG_NO_BUFFERING;
-  if (!CrearTemporal(C, carpeta, *this, flags)) return Fallar(C);
-  if (entera && (!C.Env.SetFilePointer(C.IOFile, FTalla) || !C.Env.SetEndOfFile(C.IOFile)))
-    return Fallar(C);
-  if (!C.Env.BindToPort(C.IOFile, C.CP.shared_from_this())) return Fallar(C);
+  if (!CrearTemporal(C, carpeta, op, flags)) return false;
+  if (entera && (!C.Env.SetFilePointer(C.IOFile, op.FTalla) || !C.Env.SetEndOfFile(C.IOFile)))
+    return false;
+  return C.Env.BindToPort(C.IOFile, C.CP.shared_from_this());
+}
+
+void TCrearArchivo::ExeIO(TContextoIO& C) {
+  if (!AbrirCopia(C, *this)) return Fallar(C);
   C.CP.Post(0, 0, nullptr);
 }
 
 void TCrearArchivoVacio::ExeIO(TContextoIO& C) {
   const platform::Handle carpeta = PrepararCarpeta(C, DNombre);
   if (carpeta == platform::kInvalidHandle || !CrearTemporal(C, carpeta, *this, 0) ||
-      !Terminar(C, *this))
+      !TerminarCopia(C, *this))
     return Fallar(C);
   C.CP.Post(0, 0, nullptr);
 }
@@ -234,7 +240,7 @@ void TEscribirArchivo::ExeIO(TContextoIO& C) {
 }
 
 void TCerrarArchivoCreado::ExeIO(TContextoIO& C) {
-  if (!Terminar(C, *this)) return Fallar(C);
+  if (!TerminarCopia(C, *this)) return Fallar(C);
   C.CP.Post(0, 0, nullptr);
 }
 

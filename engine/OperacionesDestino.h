@@ -1,5 +1,5 @@
 // Destination-side operations: they make the copy on their worker's drive, in the order the
-// source queued them, one at a time. Every path is reached from the handle of the drive's root
+// source queued them, one at a time (or small files a lot at a time: LoteCopias.h). Every path is reached from the handle of the drive's root
 // (TSesionDestino), so nothing a stick holds can lead a write elsewhere; every step that fails
 // fails the operation with its error code at once, so the stick shows it on its row.
 #pragma once
@@ -97,8 +97,16 @@ void FallarAbierto(TContextoIO& C);
 bool AbrirRaiz(TContextoIO& C);
 // Deletes a regular file of ours below the root, read-only or not.
 void BorrarArchivo(platform::Env& env, platform::Handle raiz, const std::u16string& ruta);
-// The last name of a path below the root.
+// The folder of a path below the root (empty: the root), and its last name.
+std::u16string CarpetaDe(const std::u16string& DNombre);
 std::u16string Hoja(const std::u16string& DNombre);
+// Makes op's copy under its temporary name, in its folder (made where missing), bound to the
+// worker's port, open in C.IOFile with its name in C.Sesion.Temporal.
+bool AbrirCopia(TContextoIO& C, const TEspera& op);
+// The copy open in C.IOFile gets op's times and attributes, is closed and takes its final name:
+// the file appears under its name only complete. Its length is already the source's: nothing
+// was written past it. Its folder is the session's.
+bool TerminarCopia(TContextoIO& C, const TEspera& op);
 // With the root open: the handle the names of DNombre's folder are reached from, to read what
 // is there: the root, or the folder kept open since the last file there (the files of a folder
 // come one after the other). kInvalidHandle with the error when the folder cannot be opened;

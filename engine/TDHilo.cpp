@@ -5,6 +5,7 @@
 #include <chrono>
 #include <typeinfo>
 
+#include "engine/LoteCopias.h"
 #include "engine/OperacionesDestino.h"
 #include "engine/OperacionesOrigen.h"
 #include "engine/Planificacion.h"
@@ -90,8 +91,10 @@ void TDHilo::Execute() {
       }
       if (hecho) {
         if (dynamic_cast<const TSincronizar*>(IOLast.get()) != nullptr) FinSincronizacion();
-        if (IOLast->CierraRegistro()) ++RegistrosHechos;
-        if (const THuella* huella = IOLast->HuellaCopia()) RecibirArchivo(*IOLast, *huella);
+        IOLast->RegistrosCerrados([this](const TEspera& op) {
+          ++RegistrosHechos;
+          if (const THuella* huella = op.HuellaCopia()) RecibirArchivo(op, *huella);
+        });
         TContextoIO contexto{*Entorno->Env, *IOCP, HRec.SectorSize, HRec.Montaje, IOFile, Sesion};
         IONext->ExeIO(contexto);
         IOLast->OnExeIO();
@@ -215,6 +218,7 @@ void TDHilo::ContinuarDestino() {
       IONext = std::move(cola->front());
       cola->pop_front();
       CacheEnCola.fetch_sub(IONext->Cache);
+      if (LEC.load() == 0) CacheEnCola.fetch_sub(FormarLote(*cola, IONext));
       if (IONext->Escribe()) {
         ++Trabajos;
         // A new job: what the last one's read-back showed no longer holds.
@@ -421,10 +425,11 @@ std::int64_t TDHilo::RetirarEscrituras(const std::u16string& DNombre) {
 }
 
 void TDHilo::AgregarLiberar(std::unique_ptr<TEspera> op) {
-  const bool bloque = op && op->Buf != nullptr;
+  const bool bloques = op && op->TieneBloques();
   LiberarIOList.Agregar(std::move(op));
-  // A read waiting for a block of a full pool is asked again at once, not after its idle turn.
-  if (bloque) Despertar();
+  // A read waiting for a block of a full pool, or for its destinations' backlog to shrink, is
+  // asked again at once, not after its idle turn.
+  if (bloques) Despertar();
 }
 
 void TDHilo::PublicarMuestra() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ struct TFStr {
   bool operator==(const TFStr&) const = default;
 };
 
+// Small files are written and read back in lots of at most this many, held open together: a
+// hand-off for sixteen transfers costs little, and a hub of a hundred sticks holds 1,600 such
+// files open at once.
+constexpr std::size_t kArchivosPorLote = 16;
+
 class TEspera {
  public:
   TEspera() = default;
@@ -65,6 +71,14 @@ class TEspera {
   // For a destination's operation that gives a copied file its final name: the fingerprint the
   // source read gave its contents, which the read-back and the manifest check against.
   virtual const THuella* HuellaCopia() const { return nullptr; }
+  // Calls `cerrado` with each operation that finished a record when this one succeeded: this
+  // one, or every file of a lot.
+  virtual void RegistrosCerrados(const std::function<void(const TEspera&)>& cerrado) const {
+    if (CierraRegistro()) cerrado(*this);
+  }
+  // True for an operation that holds block buffers or stands for queued ones: its end frees
+  // blocks or has shortened its destination's backlog.
+  virtual bool TieneBloques() const { return Buf != nullptr; }
   // False for an operation that writes nothing the drive's sync must flush (a read-back).
   virtual bool Escribe() const { return true; }
   // How long the worker waits for this operation's packet, given the answer time the settings

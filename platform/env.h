@@ -33,7 +33,8 @@ class Env {
   virtual bool ReadFile(Handle file, void* buffer, std::uint32_t bytes, Overlapped* ov) = 0;
   virtual bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes,
                          Overlapped* ov) = 0;
-  virtual bool ReadFiles(const std::vector<FileRead>& reads, Overlapped* ov) = 0;
+  virtual bool ReadFiles(const std::vector<FilePart>& reads, Overlapped* ov) = 0;
+  virtual bool WriteFiles(const std::vector<FilePart>& writes, Overlapped* ov) = 0;
   virtual bool SetFilePointer(Handle file, std::int64_t position) = 0;
   virtual bool SetEndOfFile(Handle file) = 0;
   virtual bool SetFileTime(Handle file, FileTime creation, FileTime last_access,
@@ -107,8 +108,11 @@ class EnvWrapper : public Env {
   bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes, Overlapped* ov) override {
     return target_->WriteFile(file, buffer, bytes, ov);
   }
-  bool ReadFiles(const std::vector<FileRead>& reads, Overlapped* ov) override {
+  bool ReadFiles(const std::vector<FilePart>& reads, Overlapped* ov) override {
     return target_->ReadFiles(reads, ov);
+  }
+  bool WriteFiles(const std::vector<FilePart>& writes, Overlapped* ov) override {
+    return target_->WriteFiles(writes, ov);
   }
   bool SetFilePointer(Handle file, std::int64_t position) override {
     return target_->SetFilePointer(file, position);

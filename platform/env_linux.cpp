@@ -23,8 +23,11 @@ class LinuxEnv final : public Env {
   bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes, Overlapped* ov) override {
     return platform::WriteFile(file, buffer, bytes, ov);
   }
-  bool ReadFiles(const std::vector<FileRead>& reads, Overlapped* ov) override {
+  bool ReadFiles(const std::vector<FilePart>& reads, Overlapped* ov) override {
     return platform::ReadFiles(reads, ov);
+  }
+  bool WriteFiles(const std::vector<FilePart>& writes, Overlapped* ov) override {
+    return platform::WriteFiles(writes, ov);
   }
   bool SetFilePointer(Handle file, std::int64_t position) override {
     return platform::SetFilePointer(file, position);

@@ -54,8 +54,8 @@ Handle CreateFile(const std::u16string& path, std::uint32_t access, std::uint32_
 bool CloseHandle(Handle handle);
 
 // Cancels the transfers of this handle that have not started yet; each posts a failed packet
-// (ERROR_OPERATION_ABORTED). A read of a batch (ReadFiles) is not cancelled: it ends with its
-// batch.
+// (ERROR_OPERATION_ABORTED). A part of a batch (ReadFiles, WriteFiles) is not cancelled: it
+// ends with its batch.
 bool CancelIo(Handle handle);
 
 // Binds a file to a port: its overlapped transfers report there, with the file's handle as the
@@ -69,22 +69,24 @@ bool BindToPort(Handle file, const PortPtr& port);
 bool ReadFile(Handle file, void* buffer, std::uint32_t bytes, Overlapped* ov);
 bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes, Overlapped* ov);
 
-// One file's read in a batch (ReadFiles): `bytes` at the offset in *ov, whose Internal (the
-// error) and InternalHigh (the bytes read) the read writes when it ends, as a lone read's.
-struct FileRead {
+// One file's transfer in a batch (ReadFiles, WriteFiles): `bytes` at the offset in *ov, whose
+// Internal (the error) and InternalHigh (the bytes moved) the transfer writes when it ends, as a
+// lone one's.
+struct FilePart {
   Handle file = kInvalidHandle;
   void* buffer = nullptr;
   std::uint32_t bytes = 0;
   Overlapped* ov = nullptr;
 };
 
-// Reads several files bound to one port, one after the other on the port's thread, with one
-// hand-off for them all: small files cost one wake of that thread instead of one each. A read
-// that fails records its error and the next still runs. One packet (Key 0, Bytes the bytes of
-// every read, success) reaches the port once the last has ended; *ov is the batch's record.
-// False when a read is refused at once (no packet, no read run). The buffers and the records
-// must stay valid until the packet is taken or the port's wait has timed out.
-bool ReadFiles(const std::vector<FileRead>& reads, Overlapped* ov);
+// Reads (writes) several files bound to one port, one after the other on the port's thread,
+// with one hand-off for them all: small files cost one wake of that thread instead of one each.
+// A transfer that fails records its error and the next still runs. One packet (Key 0, Bytes the
+// bytes of every part, success) reaches the port once the last has ended; *ov is the batch's
+// record. False when a part is refused at once (no packet, nothing run). The buffers and the
+// records must stay valid until the packet is taken or the port's wait has timed out.
+bool ReadFiles(const std::vector<FilePart>& reads, Overlapped* ov);
+bool WriteFiles(const std::vector<FilePart>& writes, Overlapped* ov);
 
 // Moves the file pointer to `position` from the start; SetEndOfFile cuts or extends the file
 // there.

@@ -258,22 +258,35 @@ bool WriteFile(Handle file, const void* buffer, std::uint32_t bytes, Overlapped*
   return QueueFileTransfer(file, const_cast<void*>(buffer), bytes, ov, true);
 }
 
-bool ReadFiles(const std::vector<FileRead>& reads, Overlapped* ov) {
-  if (reads.empty() || !ov) return Fail(ERROR_INVALID_PARAMETER);
+namespace {
+
+bool QueueBatch(const std::vector<FilePart>& parts, Overlapped* ov, bool is_write) {
+  if (parts.empty() || !ov) return Fail(ERROR_INVALID_PARAMETER);
   Transfer transfer;
   transfer.batch = true;
+  transfer.is_write = is_write;
   transfer.ov = ov;
   PortPtr port;
-  for (const FileRead& read : reads) {
+  for (const FilePart& each : parts) {
     PortPtr its;
     std::optional<TransferPart> part =
-        PartOf(read.file, read.buffer, read.bytes, read.ov, false, false, &its);
+        PartOf(each.file, each.buffer, each.bytes, each.ov, is_write, false, &its);
     if (!part) return false;
     if (port && its != port) return Fail(ERROR_INVALID_PARAMETER);
     port = std::move(its);
     transfer.parts.push_back(std::move(*part));
   }
   return QueueTransfer(*port, std::move(transfer));
+}
+
+}  // namespace
+
+bool ReadFiles(const std::vector<FilePart>& reads, Overlapped* ov) {
+  return QueueBatch(reads, ov, false);
+}
+
+bool WriteFiles(const std::vector<FilePart>& writes, Overlapped* ov) {
+  return QueueBatch(writes, ov, true);
 }
 
 bool SetFilePointer(Handle handle, std::int64_t position) {

@@ -359,7 +359,7 @@ TEST_F(PortTransferTest, ABatchOfReadsRecordsEachResultAndPostsOnePacket) {
   // The device tells the reads apart by their offsets: b's fails.
   device_.FailAt(100, ERROR_CRC);
   Overlapped records[] = {At(0), At(100), At(200)};
-  std::vector<FileRead> reads;
+  std::vector<FilePart> reads;
   for (int i = 0; i < 3; ++i) reads.push_back({files[i], buffer + i * 512, 512, &records[i]});
   Overlapped batch;
   ASSERT_TRUE(ReadFiles(reads, &batch));
@@ -388,7 +388,7 @@ TEST_F(PortTransferTest, ABatchOfReadsRecordsEachResultAndPostsOnePacket) {
   ASSERT_TRUE(BindToPort(elsewhere, CompletionPort::Create()));
   const struct {
     const char* what;
-    std::vector<FileRead> reads;
+    std::vector<FilePart> reads;
   } refused[] = {
       {"no read", {}},
       {"no record", {{files[0], buffer, 512, nullptr}}},
@@ -407,6 +407,43 @@ TEST_F(PortTransferTest, ABatchOfReadsRecordsEachResultAndPostsOnePacket) {
   VirtualFree(buffer);
 }
 
+// Writes of several files run as the reads do: each lands in its own file and records its own
+// result; a file open only for reading refuses the whole batch at once.
+TEST_F(PortTransferTest, ABatchOfWritesLandsEachInItsFile) {
+  const Handle files[] = {OpenBound(u"x", 0), OpenBound(u"y", 0)};
+  auto* buffer = static_cast<char*>(VirtualAlloc(2 * 512));
+  ASSERT_NE(buffer, nullptr);
+  std::memset(buffer, 'x', 512);
+  std::memset(buffer + 512, 'y', 512);
+  Overlapped records[] = {At(0), At(0)};
+  std::vector<FilePart> writes = {{files[0], buffer, 10, &records[0]},
+                                  {files[1], buffer + 512, 300, &records[1]}};
+  Overlapped batch;
+  ASSERT_TRUE(WriteFiles(writes, &batch));
+  CompletionPacket packet;
+  ASSERT_TRUE(port_->Take(kLongWaitMs, &packet));
+  EXPECT_EQ(packet.Ov, &batch);
+  EXPECT_EQ(packet.Bytes, 310u);
+  EXPECT_EQ(records[0].InternalHigh, 10u);
+  EXPECT_EQ(records[1].InternalHigh, 300u);
+  EXPECT_EQ(Contents("x"), std::string(10, 'x'));
+  EXPECT_EQ(Contents("y"), std::string(300, 'y'));
+
+  const Handle only_read = CreateFile(u"P:\\x", GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED);
+  ASSERT_TRUE(BindToPort(only_read, port_));
+  writes.push_back({only_read, buffer, 10, &records[0]});
+  const int entered = device_.Entered();
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_FALSE(WriteFiles(writes, &batch));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_FALSE(port_->Take(20, &packet));
+  EXPECT_EQ(device_.Entered(), entered);
+  for (Handle file : files) EXPECT_TRUE(CloseHandle(file));
+  EXPECT_TRUE(CloseHandle(only_read));
+  VirtualFree(buffer);
+}
+
 // A batch whose wait timed out is abandoned: the read under way records nothing when it ends,
 // and the reads after it never run.
 TEST_F(PortTransferTest, AnAbandonedBatchRunsAndRecordsNothingMore) {
@@ -415,7 +452,7 @@ TEST_F(PortTransferTest, AnAbandonedBatchRunsAndRecordsNothingMore) {
   ASSERT_NE(buffer, nullptr);
   device_.HangAt(100);
   auto records = std::make_unique<Overlapped[]>(3);
-  std::vector<FileRead> reads;
+  std::vector<FilePart> reads;
   for (int i = 0; i < 3; ++i) {
     records[i] = At(i * 100);
     records[i].Internal = ERROR_IO_PENDING;

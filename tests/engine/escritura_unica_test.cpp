@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/NombreTemporal.h"
 #include "platform/env.h"
@@ -67,15 +68,13 @@ class RegistroEscrituras final : public platform::EnvWrapper {
 
   bool WriteFile(platform::Handle file, const void* buffer, std::uint32_t bytes,
                  platform::Overlapped* ov) override {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      Archivo& a = archivos_[rutas_[file]];
-      a.escritos += bytes;
-      const std::int64_t desde =
-          static_cast<std::int64_t>((std::uint64_t{ov->OffsetHigh} << 32) | ov->Offset);
-      a.hasta = std::max(a.hasta, desde + bytes);
-    }
+    Anotar(file, bytes, *ov);
     return target().WriteFile(file, buffer, bytes, ov);
+  }
+  bool WriteFiles(const std::vector<platform::FilePart>& writes,
+                  platform::Overlapped* ov) override {
+    for (const platform::FilePart& write : writes) Anotar(write.file, write.bytes, *write.ov);
+    return target().WriteFiles(writes, ov);
   }
 
   bool SetEndOfFile(platform::Handle file) override {
@@ -99,6 +98,15 @@ class RegistroEscrituras final : public platform::EnvWrapper {
   }
 
  private:
+  void Anotar(platform::Handle file, std::uint32_t bytes, const platform::Overlapped& ov) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Archivo& a = archivos_[rutas_[file]];
+    a.escritos += bytes;
+    const std::int64_t desde =
+        static_cast<std::int64_t>((std::uint64_t{ov.OffsetHigh} << 32) | ov.Offset);
+    a.hasta = std::max(a.hasta, desde + bytes);
+  }
+
   std::mutex mutex_;
   std::map<platform::Handle, std::string> rutas_;  // guarded by mutex_
   std::map<std::string, Archivo> archivos_;        // guarded by mutex_

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "engine/NombreTemporal.h"
 #include "platform/errors.h"
@@ -177,9 +178,6 @@ TEST_F(FallosCopiaTest, AHungDestinationTimesOutAndItsLateCompletionIsHarmless) 
   EXPECT_TRUE(BuffersLiberados());
 }
 
-// A destination cancelled while the source waits out a hung read is never reached again: not by
-// the failed read's clean-up, not by the retry of the file. Every holder lets the cancelled
-// worker go, so a stale reference would touch freed memory (seen by AddressSanitizer).
 // A stick that takes every write and stops answering when its small files are read back, which
 // are read several at a time: it times out naming the file it did not answer for, the other
 // ends verified, and the late answer reaches none of the reads' freed records.
@@ -206,6 +204,9 @@ TEST_F(FallosCopiaTest, AStickThatDoesNotAnswerAReadBackNamesTheFileAmongItsLot)
   EXPECT_TRUE(BuffersLiberados());
 }
 
+// A destination cancelled while the source waits out a hung read is never reached again: not by
+// the failed read's clean-up, not by the retry of the file. Every holder lets the cancelled
+// worker go, so a stale reference would touch freed memory (seen by AddressSanitizer).
 TEST_F(FallosCopiaTest, ADestinationCancelledDuringAHungReadIsNeverReachedAgain) {
   Granja granja({512}, {{512}, {512}});
   if (!granja.ok()) GTEST_SKIP() << granja.error();
@@ -230,6 +231,67 @@ TEST_F(FallosCopiaTest, ADestinationCancelledDuringAHungReadIsNeverReachedAgain)
   ASSERT_TRUE(granja.EsperarFin());
   EXPECT_EQ(testing_support::CompararArboles(granja.RaizOrigen(), granja.RaizDestino(1)), "");
   EXPECT_TRUE(BuffersLiberados());
+}
+
+// A stick held while the source hands out ten small files of one folder writes them as one lot
+// when it goes on. A write in the lot that fails, or never ends: the stick fails with that
+// write's error or times out, naming that file; what the lot had closed before it (in the
+// folder's order) is whole, nothing else of the lot is left under any name, the other stick ends
+// verified, and every buffer is let go.
+TEST_F(FallosCopiaTest, AFaultInTheMiddleOfALotOfWritesNamesItsFileAndLeavesNoPart) {
+  const struct {
+    const char* caso;
+    bool colgar;
+    platform::ErrorCode error;
+  } casos[] = {
+      {"the write fails: the files closed before it stay", false, platform::ERROR_CRC},
+      {"the write hangs: nothing of the lot was closed", true, platform::WAIT_TIMEOUT},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    auto entorno = std::make_shared<testing_support::EntornoFallos>();
+    Granja granja({512}, {{512}, {512}}, entorno);
+    if (!granja.ok()) GTEST_SKIP() << granja.error();
+    granja.entorno->TiempoError = 700;
+    testing_support::FallosTransferencia fallos;
+    const fs::path origen = granja.RaizOrigen();
+    for (int i = 0; i < 10; ++i) {
+      EscribirAzar(origen / "d" / ("f" + std::to_string(i) + ".bin"), 3000 + i, 40 + i);
+    }
+    const std::string sexto = granja.RaizDestino(1) + "/d/" + Temporal("f6.bin");
+    if (c.colgar) {
+      fallos.Colgar(sexto);
+    } else {
+      entorno->FallarTransferencia(sexto, 1, true, c.error);
+    }
+    auto& lote = *granja.destinos[1];
+    ASSERT_TRUE(testing_support::Detener(lote));
+    granja.Encolar();
+    // The other stick done: every operation of the job is queued on the held one.
+    ASSERT_TRUE(Esperar([&] { return granja.destinos[0]->GetEstado() == TEstado::Terminado; }));
+    lote.Resume();
+
+    ASSERT_TRUE(Esperar([&] { return lote.GetLEC() == c.error; }));
+    ASSERT_TRUE(granja.EsperarFin());
+    EXPECT_EQ(entorno->MayorLoteEscrito(), 10u);
+    EXPECT_EQ(lote.GetInstantanea().Muestra.DNombre, u"d\\f6.bin");
+    EXPECT_TRUE(granja.destinos[0]->GetInstantanea().Comprobacion.Verificado);
+    fallos.Liberar();
+    EXPECT_TRUE(BuffersLiberados());
+    int quedan = 0;
+    for (const auto& entrada : fs::directory_iterator(fs::path(granja.RaizDestino(1)) / "d")) {
+      const std::string nombre = entrada.path().filename().string();
+      ++quedan;
+      EXPECT_NE(nombre, "f6.bin");
+      ASSERT_TRUE(Existe(origen / "d" / nombre)) << nombre;
+      EXPECT_EQ(testing_support::Leer(entrada.path()),
+                testing_support::Leer(origen / "d" / nombre))
+          << nombre;
+    }
+    if (c.colgar) {
+      EXPECT_EQ(quedan, 0);
+    }
+  }
 }
 
 // The workers reach the system only through the environment they are given: a write that the

@@ -71,6 +71,11 @@ class EntornoFallos final : public platform::EnvWrapper {
     std::lock_guard<std::mutex> lock(mutex_);
     return inyectados_;
   }
+  // The most writes handed over in one batch so far.
+  std::size_t MayorLoteEscrito() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return mayor_lote_escrito_;
+  }
 
   platform::Handle CreateFile(const std::u16string& path, std::uint32_t access,
                               std::uint32_t share, std::uint32_t disposition,
@@ -173,27 +178,12 @@ class EntornoFallos final : public platform::EnvWrapper {
     Completar(trato, file, ov);
     return true;
   }
-  // The reads given a result here record it at once; the rest go on as one batch, whose packet
-  // then counts only their bytes.
-  bool ReadFiles(const std::vector<platform::FileRead>& reads, platform::Overlapped* ov) override {
-    if (reads.empty()) return target().ReadFiles(reads, ov);
-    std::vector<platform::FileRead> reales;
-    platform::PortPtr puerto;
-    std::uint32_t movidos = 0;
-    for (const platform::FileRead& lectura : reads) {
-      const Trato trato = Tratar(lectura.file, lectura.buffer, lectura.bytes, lectura.ov, false);
-      if (!trato.hecho) {
-        reales.push_back({lectura.file, lectura.buffer, trato.limite, lectura.ov});
-        continue;
-      }
-      lectura.ov->Internal = trato.error;
-      lectura.ov->InternalHigh = trato.movidos;
-      movidos += trato.movidos;
-      puerto = trato.puerto;
-    }
-    if (!reales.empty()) return target().ReadFiles(reales, ov);
-    puerto->Post(movidos, 0, ov);
-    return true;
+  bool ReadFiles(const std::vector<platform::FilePart>& reads, platform::Overlapped* ov) override {
+    return Lote(reads, ov, false);
+  }
+  bool WriteFiles(const std::vector<platform::FilePart>& writes,
+                  platform::Overlapped* ov) override {
+    return Lote(writes, ov, true);
   }
 
   bool CloseHandle(platform::Handle handle) override {
@@ -265,6 +255,37 @@ class EntornoFallos final : public platform::EnvWrapper {
     if (it == pasos_.end() || !Toca(it->second.texto, ruta)) return false;
     ++inyectados_;
     platform::SetLastError(it->second.error);
+    return true;
+  }
+
+  // The parts of a batch given a result here record it at once; the rest go on as one batch,
+  // whose packet then counts only their bytes.
+  bool Lote(const std::vector<platform::FilePart>& partes, platform::Overlapped* ov,
+            bool escritura) {
+    if (escritura) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      mayor_lote_escrito_ = std::max(mayor_lote_escrito_, partes.size());
+    }
+    const auto seguir = [&](const std::vector<platform::FilePart>& reales) {
+      return escritura ? target().WriteFiles(reales, ov) : target().ReadFiles(reales, ov);
+    };
+    if (partes.empty()) return seguir(partes);
+    std::vector<platform::FilePart> reales;
+    platform::PortPtr puerto;
+    std::uint32_t movidos = 0;
+    for (const platform::FilePart& parte : partes) {
+      const Trato trato = Tratar(parte.file, parte.buffer, parte.bytes, parte.ov, escritura);
+      if (!trato.hecho) {
+        reales.push_back({parte.file, parte.buffer, trato.limite, parte.ov});
+        continue;
+      }
+      parte.ov->Internal = trato.error;
+      parte.ov->InternalHigh = trato.movidos;
+      movidos += trato.movidos;
+      puerto = trato.puerto;
+    }
+    if (!reales.empty()) return seguir(reales);
+    puerto->Post(movidos, 0, ov);
     return true;
   }
 
@@ -353,6 +374,7 @@ class EntornoFallos final : public platform::EnvWrapper {
   Lecturas lecturas_;                              // guarded by mutex_
   std::map<Paso, Fallo> pasos_;                    // guarded by mutex_
   int inyectados_ = 0;                             // guarded by mutex_
+  std::size_t mayor_lote_escrito_ = 0;             // guarded by mutex_
 };
 
 }  // namespace testing_support
