@@ -2,6 +2,7 @@
 // operation once its buffer can be had, or chooses, splits and plans the next record; and
 // detaches withdrawn destinations.
 #include "engine/Eleccion.h"
+#include "engine/LoteOrigen.h"
 #include "engine/Planificacion.h"
 #include "engine/TDHilo.h"
 
@@ -45,7 +46,8 @@ void TDHilo::ContinuarOrigen() {
             Releido.fetch_add(R2->Talla - R2->Desde, std::memory_order_relaxed);
             registros->push_back(std::move(R2));
           }
-          LlenarIOList(*R, *this, *cola);
+          PlanificarLectura(*R, *registros, posicion, ArchivosPorLoteOrigen(B, R->DList, atraso),
+                            *this, *cola);
           TomarSiguiente();
         }
       }

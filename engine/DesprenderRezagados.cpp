@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "engine/Eleccion.h"
+#include "engine/LoteOrigen.h"
 #include "engine/OperacionesDestino.h"
 #include "engine/OperacionesOrigen.h"
 #include "engine/Planificacion.h"
@@ -17,13 +18,24 @@
 // their read-backs.
 bool TDHilo::DesprenderRezagados() {
   auto& cola = IOList.SinBloqueo();
-  auto* lectura = cola.empty() ? nullptr : dynamic_cast<TLeerArchivo*>(cola.front().get());
-  if (lectura == nullptr) return false;  // nothing of a file is left to hand out
+  TEspera* cabeza = cola.empty() ? nullptr : cola.front().get();
+  auto* lectura = dynamic_cast<TLeerArchivo*>(cabeza);
+  const bool lote = dynamic_cast<const TLeerLoteOrigen*>(cabeza) != nullptr;
+  if (lectura == nullptr && !lote) return false;  // nothing of a file is left to hand out
   std::vector<TIdDestino> destinos;
-  lectura->LlenarDList(destinos);
+  cabeza->LlenarDList(destinos);
   if (destinos.empty()) return false;
   const std::int64_t B = Presupuesto(*Entorno);
   const auto atraso = [this](TIdDestino id) { return AtrasoDe(id); };
+  // B of 0: the pool itself says when a block can be had.
+  const std::int64_t adelanto = Adelanto(B);
+  const auto todos_atrasados = [&](const std::vector<TIdDestino>& DL) {
+    return B > 0 && std::all_of(DL.begin(), DL.end(),
+                                [&](TIdDestino id) { return atraso(id) >= adelanto; });
+  };
+  // A lot of small files was planned only while it kept every destination's backlog below B:
+  // it detaches nobody, and only waits.
+  if (lote) return todos_atrasados(destinos);
   // A file read for one destination alone stops at B only while the queue holds work for
   // another below B: otherwise nobody could use the memory it would leave, and the file would
   // only be opened and left again turn after turn.
@@ -38,12 +50,6 @@ bool TDHilo::DesprenderRezagados() {
     });
   }
   const std::vector<TIdDestino> fuera = Rezagados(destinos, B, atraso, espera_otro);
-  // B of 0: the pool itself says when a block can be had.
-  const std::int64_t adelanto = Adelanto(B);
-  const auto todos_atrasados = [&](const std::vector<TIdDestino>& DL) {
-    return B > 0 && std::all_of(DL.begin(), DL.end(),
-                                [&](TIdDestino id) { return atraso(id) >= adelanto; });
-  };
   if (fuera.empty()) return todos_atrasados(destinos);
 
   // Where the detached copies stop: the open under way has reached nobody yet; a read under way

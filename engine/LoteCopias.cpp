@@ -19,15 +19,6 @@ bool CopiaPequena(const TEspera& crear, const TEspera& escribir, const TEspera& 
          typeid(cerrar) == typeid(TCerrarArchivoCreado) && cerrar.DNombre == crear.DNombre;
 }
 
-// The lot's operation shows the file it works on.
-void Mostrar(TEspera& op, const TEspera& archivo) {
-  op.ONombre = archivo.ONombre;
-  op.DNombre = archivo.DNombre;
-  op.FTalla = archivo.FTalla;
-  op.FStr = archivo.FStr;
-  op.FPos = archivo.FPos;
-}
-
 }  // namespace
 
 std::int64_t FormarLote(std::deque<std::unique_ptr<TEspera>>& cola,
@@ -48,10 +39,12 @@ std::int64_t FormarLote(std::deque<std::unique_ptr<TEspera>>& cola,
     return std::any_of(lote->Archivos.begin(), lote->Archivos.end(),
                        [&](const TLoteCopias::TArchivo& a) { return a.Crear->DNombre == DNombre; });
   };
+  std::int64_t bytes = cola[0]->BufBytes;
   tomar(std::move(siguiente));
   while (lote->Archivos.size() < kArchivosPorLote && cola.size() >= 3 &&
          CopiaPequena(*cola[0], *cola[1], *cola[2]) && CarpetaDe(cola[0]->DNombre) == carpeta &&
-         !en_lote(cola[0]->DNombre)) {
+         !en_lote(cola[0]->DNombre) && bytes + cola[1]->BufBytes <= kBytesPorLote) {
+    bytes += cola[1]->BufBytes;
     std::unique_ptr<TEspera> crear = std::move(cola.front());
     cola.pop_front();
     tomado += crear->Cache;
@@ -75,8 +68,10 @@ void TEscribirLote::ExeIO(TContextoIO& C) {
   std::vector<platform::FilePart> escrituras;
   escrituras.reserve(Lote->Archivos.size());
   for (TLoteCopias::TArchivo& archivo : Lote->Archivos) {
-    Mostrar(*this, *archivo.Cerrar);
-    if (!AbrirCopia(C, *archivo.Crear)) return Fallar(C);
+    if (!AbrirCopia(C, *archivo.Crear)) {
+      Mostrar(*this, *archivo.Cerrar);
+      return Fallar(C);
+    }
     C.Sesion.Lote.push_back({std::exchange(C.IOFile, platform::kInvalidHandle),
                              std::exchange(C.Sesion.Temporal, std::u16string())});
     TEspera& escritura = *archivo.Escribir;
@@ -85,7 +80,6 @@ void TEscribirLote::ExeIO(TContextoIO& C) {
                           static_cast<std::uint32_t>(escritura.BytesEsperados()),
                           &escritura.ORec});
   }
-  Mostrar(*this, *Lote->Archivos.front().Cerrar);
   if (!C.Env.WriteFiles(escrituras, &ORec)) return Fallar(C);
   Escritas = true;
 }
@@ -104,15 +98,7 @@ void TEscribirLote::NombrarFallo() {
 void TCerrarLoteCopias::ExeIO(TContextoIO& C) {
   for (TLoteCopias::TArchivo& archivo : Lote->Archivos) {
     Mostrar(*this, *archivo.Cerrar);
-    const TEspera& escritura = *archivo.Escribir;
-    if (escritura.ORec.Internal != platform::ERROR_SUCCESS) {
-      platform::SetLastError(static_cast<platform::ErrorCode>(escritura.ORec.Internal));
-      return Fallar(C);
-    }
-    if (static_cast<std::int64_t>(escritura.ORec.InternalHigh) < escritura.BytesEsperados()) {
-      platform::SetLastError(escritura.ErrorCorta());
-      return Fallar(C);
-    }
+    if (!archivo.Escribir->TransferenciaCompleta()) return Fallar(C);
     // The copy leaves the lot: until it has its name it is the session's copy under way.
     TCopiaAbierta copia = std::move(C.Sesion.Lote.front());
     C.Sesion.Lote.erase(C.Sesion.Lote.begin());

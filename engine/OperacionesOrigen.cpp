@@ -8,18 +8,28 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 
-namespace {
-
-// Whether the open source file is still what its record planned.
-bool SinCambios(TContextoIO& C, const TEspera& op) {
+bool SinCambios(platform::Env& env, platform::Handle archivo, const TEspera& op) {
   platform::FileAttributeData ahora;
-  if (!C.Env.GetFileAttributesByHandle(C.IOFile, &ahora)) return false;
+  if (!env.GetFileAttributesByHandle(archivo, &ahora)) return false;
   if (ahora.Size == op.FTalla && ahora.Times.LastWrite == op.FTiempo.ETiempo) return true;
   platform::SetLastError(platform::ERROR_FILE_INVALID);
   return false;
 }
 
-}  // namespace
+platform::Handle AbrirOrigen(TContextoIO& C, const TEspera& op) {
+  const platform::Handle archivo = C.Env.CreateFile(
+      CaminoUnidad(C.Montaje, op.ONombre), platform::GENERIC_READ, platform::FILE_SHARE_READ,
+      platform::OPEN_EXISTING,
+      platform::FILE_FLAG_OVERLAPPED | platform::FILE_FLAG_NO_BUFFERING |
+          platform::FILE_ATTRIBUTE_NORMAL);
+  if (archivo == platform::kInvalidHandle) return archivo;
+  if (SinCambios(C.Env, archivo, op) && C.Env.BindToPort(archivo, C.CP.shared_from_this()))
+    return archivo;
+  const platform::ErrorCode code = platform::GetLastError();
+  C.Env.CloseHandle(archivo);
+  platform::SetLastError(code);
+  return platform::kInvalidHandle;
+}
 
 // Queues one operation of class T on every destination, in order, under DList's lock, so that a
 // destination detached meanwhile is served completely or not at all. A destination that has
@@ -75,10 +85,6 @@ void TAbrirCarpeta::AgregarDestino(TIdDestino DH) {
   if (std::find(DList.begin(), DList.end(), DH) == DList.end()) DList.push_back(DH);
 }
 
-std::u16string TAbrirCarpeta::RutaOrigen(const std::string& Montaje) const {
-  return CaminoUnidad(Montaje, ONombre);
-}
-
 void TAbrirArchivoVacio::OnExeIO() {
   Repartir<TCrearArchivoVacio>([this](TCrearArchivoVacio& op, TDHilo&) {
     op.FAtributos = FAtributos;
@@ -88,17 +94,8 @@ void TAbrirArchivoVacio::OnExeIO() {
 }
 
 void TAbrirArchivo::ExeIO(TContextoIO& C) {
-  C.IOFile = C.Env.CreateFile(
-      RutaOrigen(C.Montaje), platform::GENERIC_READ, platform::FILE_SHARE_READ,
-      platform::OPEN_EXISTING,
-      platform::FILE_FLAG_OVERLAPPED | platform::FILE_FLAG_NO_BUFFERING |
-          platform::FILE_ATTRIBUTE_NORMAL);
-  if (C.IOFile == platform::kInvalidHandle) {
-    C.CP.PostFailure(0, 0, nullptr, platform::GetLastError());
-    return;
-  }
-  if (!SinCambios(C, *this) || !C.Env.BindToPort(C.IOFile, C.CP.shared_from_this()))
-    return FallarAbierto(C);
+  C.IOFile = AbrirOrigen(C, *this);
+  if (C.IOFile == platform::kInvalidHandle) return Fallar(C);
   C.CP.Post(0, 0, nullptr);
 }
 
@@ -157,7 +154,7 @@ void TLeerArchivo::OnExeIO() {
 }
 
 void TCerrarArchivo::ExeIO(TContextoIO& C) {
-  if (!SinCambios(C, *this)) return FallarAbierto(C);
+  if (!SinCambios(C.Env, C.IOFile, *this)) return FallarAbierto(C);
   CerrarArchivo(C);
   C.CP.Post(0, 0, nullptr);
 }

@@ -28,8 +28,6 @@ class TAbrirCarpeta : public TEspera {
   const TDHilo* OD = nullptr;
 
  protected:
-  // The path of this entry on the source drive.
-  std::u16string RutaOrigen(const std::string& Montaje) const;
   template <class T, class Campos>
   void Repartir(Campos campos);
 
@@ -42,10 +40,16 @@ class TAbrirArchivoVacio : public TAbrirCarpeta {
   void OnExeIO() override;
 };
 
-// Opens the source file, unbuffered, bound to the source's port. A file whose size or last
-// write time is no longer the planned one fails with ERROR_FILE_INVALID, here and again when it
-// is closed, so that no copy of a file that changed under the read is completed; the retry
-// plans it as it is then.
+// Whether the open source file is still what op planned: its size and last write time. A file
+// that is no longer fails with ERROR_FILE_INVALID when it is opened and again when it is closed,
+// so that no copy of a file that changed under the read is completed; the retry plans it as it
+// is then.
+bool SinCambios(platform::Env& env, platform::Handle archivo, const TEspera& op);
+// Opens op's source file, unbuffered, unchanged (SinCambios) and bound to the worker's port;
+// kInvalidHandle with the error set when it cannot be.
+platform::Handle AbrirOrigen(TContextoIO& C, const TEspera& op);
+
+// Opens the source file (AbrirOrigen).
 class TAbrirArchivo : public TAbrirCarpeta {
  public:
   void ExeIO(TContextoIO& C) override;

@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "engine/LoteCopias.h"
+#include "engine/LoteOrigen.h"
 #include "engine/OperacionesDestino.h"
 #include "engine/OperacionesOrigen.h"
 #include "engine/Planificacion.h"
@@ -297,7 +298,13 @@ void TDHilo::ErrorOrigen() {
                std::max<std::int64_t>(0, RedondearTalla(HRec.SectorSize, IOLast->FPos) -
                                              DesdeDe(*IOLast)));
     IOLast->OnReadError();
-    ReintentarArchivo();
+    if (const auto* lote = dynamic_cast<const TPasoLoteOrigen*>(IOLast.get())) {
+      for (const TLoteOrigen::TArchivo& archivo : lote->Lote->Archivos) {
+        ReintentarArchivo(*archivo.Abrir);
+      }
+    } else {
+      ReintentarArchivo(*IOLast);
+    }
     CrearEspera();
   } catch (...) {
     if (!IONext) CrearEspera();
@@ -305,14 +312,15 @@ void TDHilo::ErrorOrigen() {
   IOCP->Post(0, 0, nullptr);
 }
 
-void TDHilo::ReintentarArchivo() {
-  std::unique_ptr<TFRec> rec = RegistroDe(*IOLast);
-  IOLast->LlenarDList(rec->DList);
+void TDHilo::ReintentarArchivo(TEspera& op) {
+  std::unique_ptr<TFRec> rec = RegistroDe(op);
+  rec->Solo = true;
+  op.LlenarDList(rec->DList);
   // A destination withdrawn while the read hung is not given the file again.
   std::erase_if(rec->DList, [this](TIdDestino id) { return !Destino(id); });
-  const std::int64_t desde = DesdeDe(*IOLast);
+  const std::int64_t desde = DesdeDe(op);
   if (rec->DList.empty()) {
-    AddDFin(desde - RedondearTalla(GetAppRec().SectorSize, IOLast->FTalla));
+    AddDFin(desde - RedondearTalla(GetAppRec().SectorSize, op.FTalla));
     return;
   }
   // Every destination's copy was deleted: the file is read whole again.

@@ -224,7 +224,8 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   std::int64_t AtrasoDe(TIdDestino id) const;
   void CrearEspera();
   void ErrorOrigen();
-  void ReintentarArchivo();
+  // Queues op's file again, at the end, to be read on its own.
+  void ReintentarArchivo(TEspera& op);
   void ErrorDestino();
   void FinSincronizacion();
   void RecibirArchivo(const TEspera& op, const THuella& huella);

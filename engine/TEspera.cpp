@@ -3,13 +3,18 @@
 #include <chrono>
 #include <thread>
 
-TEspera::~TEspera() {
+TEspera::~TEspera() { SoltarBuf(); }
+
+void TEspera::SoltarBuf() {
   if (BufCount == nullptr) return;
   // Holders of one buffer are destroyed on different threads: decrement and test are one step.
   if (BufCount->fetch_sub(1, std::memory_order_acq_rel) == 1) {
     delete BufCount;
     if (Pool) Pool->Devolver(Buf);
   }
+  BufCount = nullptr;
+  Buf = nullptr;
+  Pool.reset();
 }
 
 void TEspera::ExeIO(TContextoIO& C) {
@@ -39,3 +44,22 @@ void TEspera::CompartirBuf(TEspera& other) const {
   other.Pool = Pool;
 }
 
+bool TEspera::TransferenciaCompleta() const {
+  if (ORec.Internal != platform::ERROR_SUCCESS) {
+    platform::SetLastError(static_cast<platform::ErrorCode>(ORec.Internal));
+    return false;
+  }
+  if (static_cast<std::int64_t>(ORec.InternalHigh) < BytesEsperados()) {
+    platform::SetLastError(ErrorCorta());
+    return false;
+  }
+  return true;
+}
+
+void Mostrar(TEspera& op, const TEspera& archivo) {
+  op.ONombre = archivo.ONombre;
+  op.DNombre = archivo.DNombre;
+  op.FTalla = archivo.FTalla;
+  op.FStr = archivo.FStr;
+  op.FPos = archivo.FPos;
+}

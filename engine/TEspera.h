@@ -43,10 +43,12 @@ struct TFStr {
   bool operator==(const TFStr&) const = default;
 };
 
-// Small files are written and read back in lots of at most this many, held open together: a
-// hand-off for sixteen transfers costs little, and a hub of a hundred sticks holds 1,600 such
-// files open at once.
+// Small files are read, written and read back in lots of at most this many, held open
+// together: a hand-off for sixteen transfers costs little, and a hub of a hundred sticks holds
+// 1,600 such files open at once. A lot read or written moves at most a block's bytes, so that its
+// transfers take no longer than one block's and the same wait for a silent device holds.
 constexpr std::size_t kArchivosPorLote = 16;
+constexpr std::int64_t kBytesPorLote = kBloque;
 
 class TEspera {
  public:
@@ -106,6 +108,11 @@ class TEspera {
   // Shares this operation's buffer with `other`, which must hold none: the caller has already
   // raised the counter for it.
   void CompartirBuf(TEspera& other) const;
+  // Gives up this operation's share of the block buffer now; the last holder releases it.
+  void SoltarBuf();
+  // For a transfer that ended as part of a batch: whether ORec says it moved every byte it had
+  // to (BytesEsperados); else sets the thread's last error to why not.
+  bool TransferenciaCompleta() const;
 
   // Reference count of Buf, shared by every operation that holds the same buffer. The holder
   // that brings it to zero frees the counter and gives the buffer back to Pool, its lender.
@@ -125,3 +132,6 @@ class TEspera {
   std::uint32_t FAtributos = 0;
   TFTiempo FTiempo;
 };
+
+// An operation on several files shows the one it works on, as that file's own operation would.
+void Mostrar(TEspera& op, const TEspera& archivo);

@@ -48,6 +48,9 @@ class TFRec {
   // With Desde: the fingerprint the file's first read took, which the rest read goes on with,
   // so that the copy is checked against the whole file.
   std::shared_ptr<TCalculoHuella> Huella;
+  // Read again after a failure: read on its own, never in a lot of small files, so that a file
+  // that keeps failing holds no other file back.
+  bool Solo = false;
 };
 
 // Name order: UTF-16 code units compared with only ASCII letters folded to upper case.

@@ -10,6 +10,7 @@
 
 #include "platform/memory.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/entorno_fallos.h"
 #include "tests/support/esperar.h"
 #include "tests/support/granja.h"
 
@@ -75,6 +76,47 @@ TEST_F(CopiaTest, EveryDestinationEndsIdenticalToTheSource) {
   EXPECT_EQ(granja.origen->GetDPos(), granja.origen->GetDFin());
   EXPECT_TRUE(testing_support::Esperar([&] { return platform::BuffersHeld() == buffers_antes; }))
       << platform::BuffersHeld() - buffers_antes << " block buffers never released";
+}
+
+
+// Small files of one folder are read from the source, and written to a stick that has them all
+// queued, in lots of up to sixteen that move at most a block's bytes: a lot takes no longer than
+// one block's transfer, which the wait for a silent device is set for.
+TEST_F(CopiaTest, SmallFilesGoInLotsOfAtMostABlocksBytes) {
+  const struct {
+    const char* caso;
+    int archivos;
+    std::int64_t talla;
+    std::size_t lote;
+  } casos[] = {
+      {"twenty files of 3 KB: sixteen to a lot", 20, 3000, 16},
+      {"four files of 900 KiB: two to a lot", 4, 900 << 10, 2},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    auto entorno = std::make_shared<testing_support::EntornoFallos>();
+    Granja granja({512}, {{512}, {4096}}, entorno);
+    if (!granja.ok()) GTEST_SKIP() << granja.error();
+    const fs::path raiz = granja.RaizOrigen();
+    for (int i = 0; i < c.archivos; ++i) {
+      EscribirAzar(raiz / "d" / ("f" + std::to_string(i) + ".bin"), c.talla, 20 + i);
+    }
+    // The second stick is held until the first is done, so that its queue holds every file.
+    auto& retenido = *granja.destinos[1];
+    ASSERT_TRUE(testing_support::Detener(retenido));
+    granja.Encolar();
+    ASSERT_TRUE(testing_support::Esperar(
+        [&] { return granja.destinos[0]->GetEstado() == TEstado::Terminado; }));
+    retenido.Resume();
+
+    ASSERT_TRUE(granja.EsperarFin());
+    for (size_t i = 0; i < granja.destinos.size(); ++i) {
+      EXPECT_EQ(testing_support::CompararArboles(granja.RaizOrigen(), granja.RaizDestino(i)), "")
+          << "destination " << i;
+    }
+    EXPECT_EQ(entorno->MayorLoteLeido(granja.RaizOrigen() + "/d/"), c.lote);
+    EXPECT_EQ(entorno->MayorLoteEscrito(), c.lote);
+  }
 }
 
 }  // namespace

@@ -294,6 +294,76 @@ TEST_F(FallosCopiaTest, AFaultInTheMiddleOfALotOfWritesNamesItsFileAndLeavesNoPa
   }
 }
 
+// The source reads ten small files of one folder as one lot. One of them that cannot be opened,
+// fails its read, comes short or never answers fails the source naming that file; every file of
+// the lot is then read on its own, so that one whose open keeps being refused holds no other
+// back: the rest reach both sticks meanwhile. Once it can be read, everything ends identical and
+// verified.
+TEST_F(FallosCopiaTest, ASmallFileThatFailsInALotOfReadsHoldsNoOtherFileBack) {
+  enum class Fallo { Abrir, Leer, Acortar, Colgar };
+  const struct {
+    const char* caso;
+    Fallo fallo;
+    platform::ErrorCode error;
+  } casos[] = {
+      {"its open is refused", Fallo::Abrir, platform::ERROR_ACCESS_DENIED},
+      {"its read fails", Fallo::Leer, platform::ERROR_CRC},
+      {"its read comes short", Fallo::Acortar, platform::ERROR_HANDLE_EOF},
+      {"its read hangs", Fallo::Colgar, platform::WAIT_TIMEOUT},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    auto entorno = std::make_shared<testing_support::EntornoFallos>();
+    Granja granja({512}, {{512}, {4096}}, entorno);
+    if (!granja.ok()) GTEST_SKIP() << granja.error();
+    granja.entorno->TiempoError = 700;
+    testing_support::FallosTransferencia fallos;
+    const fs::path origen = granja.RaizOrigen();
+    for (int i = 0; i < 10; ++i) {
+      EscribirAzar(origen / "d" / ("f" + std::to_string(i) + ".bin"), 3000 + i, 60 + i);
+    }
+    const std::string cuarto = granja.RaizOrigen() + "/d/f3.bin";
+    switch (c.fallo) {
+      case Fallo::Abrir: entorno->FallarCreacion(cuarto, c.error); break;
+      case Fallo::Leer: entorno->FallarTransferencia(cuarto, 1, false, c.error); break;
+      case Fallo::Acortar: entorno->AcortarTransferencia(cuarto, 1, false, 1000); break;
+      case Fallo::Colgar: fallos.Colgar(cuarto); break;
+    }
+    granja.Encolar();
+
+    EXPECT_TRUE(Esperar([&] {
+      const TInstantanea origen_ahora = granja.origen->GetInstantanea();
+      return origen_ahora.LEC == c.error && origen_ahora.Muestra.ONombre == u"d\\f3.bin";
+    }));
+    if (c.fallo == Fallo::Abrir) {
+      for (int i = 0; i < 10; ++i) {
+        if (i == 3) continue;
+        const std::string nombre = "f" + std::to_string(i) + ".bin";
+        for (size_t d = 0; d < granja.destinos.size(); ++d) {
+          const fs::path copia = fs::path(granja.RaizDestino(d)) / "d" / nombre;
+          EXPECT_TRUE(Esperar([&] {
+            return Existe(copia) &&
+                   testing_support::Leer(copia) == testing_support::Leer(origen / "d" / nombre);
+          })) << nombre << " on stick " << d;
+        }
+      }
+      entorno->FallarCreacion("", 0);
+    }
+    fallos.Liberar();
+
+    ASSERT_TRUE(granja.EsperarFin());
+    for (size_t d = 0; d < granja.destinos.size(); ++d) {
+      EXPECT_EQ(testing_support::CompararArboles(granja.RaizOrigen(), granja.RaizDestino(d)), "");
+      EXPECT_TRUE(granja.destinos[d]->GetInstantanea().Comprobacion.Verificado) << d;
+    }
+    if (c.fallo != Fallo::Abrir) {
+      // The failed read was one of a lot of ten.
+      EXPECT_EQ(entorno->MayorLoteLeido(granja.RaizOrigen() + "/d/"), 10u);
+    }
+    EXPECT_TRUE(BuffersLiberados());
+  }
+}
+
 // The workers reach the system only through the environment they are given: a write that the
 // environment fails on one of three sticks fails that stick with the write's own error, and the
 // other two are copied whole.

@@ -9,11 +9,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/env.h"
@@ -75,6 +77,15 @@ class EntornoFallos final : public platform::EnvWrapper {
   std::size_t MayorLoteEscrito() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return mayor_lote_escrito_;
+  }
+  // The most reads handed over in one batch so far of files whose path holds `texto`.
+  std::size_t MayorLoteLeido(const std::string& texto) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::size_t mayor = 0;
+    for (const auto& [ruta, partes] : lotes_leidos_) {
+      if (Toca(texto, ruta)) mayor = std::max(mayor, partes);
+    }
+    return mayor;
   }
 
   platform::Handle CreateFile(const std::u16string& path, std::uint32_t access,
@@ -262,9 +273,14 @@ class EntornoFallos final : public platform::EnvWrapper {
   // whose packet then counts only their bytes.
   bool Lote(const std::vector<platform::FilePart>& partes, platform::Overlapped* ov,
             bool escritura) {
-    if (escritura) {
+    {
       std::lock_guard<std::mutex> lock(mutex_);
-      mayor_lote_escrito_ = std::max(mayor_lote_escrito_, partes.size());
+      if (escritura) {
+        mayor_lote_escrito_ = std::max(mayor_lote_escrito_, partes.size());
+      } else if (!partes.empty()) {
+        const auto it = abiertos_.find(partes.front().file);
+        lotes_leidos_.emplace_back(it == abiertos_.end() ? "" : it->second.ruta, partes.size());
+      }
     }
     const auto seguir = [&](const std::vector<platform::FilePart>& reales) {
       return escritura ? target().WriteFiles(reales, ov) : target().ReadFiles(reales, ov);
@@ -375,6 +391,8 @@ class EntornoFallos final : public platform::EnvWrapper {
   std::map<Paso, Fallo> pasos_;                    // guarded by mutex_
   int inyectados_ = 0;                             // guarded by mutex_
   std::size_t mayor_lote_escrito_ = 0;             // guarded by mutex_
+  // Each batch of reads: its first file's path and its size. Guarded by mutex_.
+  std::vector<std::pair<std::string, std::size_t>> lotes_leidos_;
 };
 
 }  // namespace testing_support
