@@ -492,7 +492,8 @@ TEST_F(OrsantaCliTest, EjectFlushesAndUnmountsEachStickOnceDone) {
       << error;
   EXPECT_EQ(CompararArboles((fuente.Raiz() / "Carpeta").string(), otra_vez.path() + "/Carpeta"),
             "");
-  EXPECT_TRUE(testing_support::RunCommand("umount " + otra_vez.path()));
+  EXPECT_TRUE(
+      testing_support::UnmountWithin(otra_vez.path(), testing_support::kUnmountWait, true));
 }
 
 TEST_F(OrsantaCliTest, TheRulesOfADropHoldListingsAndTheSameSizeAndMinute) {

@@ -340,11 +340,12 @@ class ExtraMount {
   explicit ExtraMount(const std::string& command, const std::string& place)
       : place_(place), mounted_(RunCommand(command)) {}
   ~ExtraMount() {
-    if (mounted_) RunCommand("umount '" + place_ + "'");
+    if (mounted_) testing_support::UnmountWithin(place_, testing_support::kUnmountWait, true);
   }
   bool ok() const { return mounted_; }
   bool Unmount() {
-    mounted_ = mounted_ && !RunCommand("umount '" + place_ + "'");
+    mounted_ =
+        mounted_ && !testing_support::UnmountWithin(place_, testing_support::kUnmountWait, false);
     return !mounted_;
   }
 

@@ -31,6 +31,7 @@ class VaciadoLento final : public platform::TransferHook {
     platform::SetTransferHook(nullptr);
     while (dentro_.load() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  bool Retenido() const { return dentro_.load() > 0; }
   platform::ErrorCode BeforeTransfer(const std::string& ruta, std::int64_t, std::uint32_t bytes,
                                      bool) override {
     if (ruta != raiz_ || bytes != 0) return 0;
@@ -76,6 +77,10 @@ TEST(PlazoVaciado, AFlushIsWaitedForAsLongAsTheMachineHasDataToWrite) {
       if (caso.falla) {
         EXPECT_EQ(foto.Estado, TEstado::Fallido);
         EXPECT_NE(foto.LEC, 0u);
+        // Once the abandoned flush returns, nothing of the program holds the stick any more: it
+        // can be unmounted while the program still runs.
+        EXPECT_TRUE(testing_support::Esperar([&] { return !lento->Retenido(); }));
+        EXPECT_TRUE(granja.VolumenDestino(0).Unmount()) << granja.VolumenDestino(0).error();
       } else {
         EXPECT_EQ(foto.Estado, TEstado::Terminado);
         EXPECT_EQ(foto.LEC, 0u);

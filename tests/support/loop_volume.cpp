@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <thread>
 
 namespace testing_support {
 
@@ -20,6 +22,29 @@ bool RunCommand(const std::string& command, std::string* output) {
   int status = pclose(pipe);
   if (output) *output = text;
   return status == 0;
+}
+
+bool UnmountWithin(const std::string& place, std::chrono::milliseconds wait, bool lazily_at_last,
+                   std::string* error) {
+  const std::string quoted = "'" + place + "'";
+  const auto end = std::chrono::steady_clock::now() + wait;
+  std::string out;
+  while (!RunCommand("umount " + quoted, &out)) {
+    // Anything but a busy volume (not mounted, no such folder) will not change by waiting.
+    const bool busy = out.find("busy") != std::string::npos;
+    if (!busy || std::chrono::steady_clock::now() >= end) {
+      if (busy && lazily_at_last && RunCommand("umount -l " + quoted, &out)) {
+        std::cerr << "warning: " << place << " was still busy after "
+                  << std::chrono::duration_cast<std::chrono::seconds>(wait).count()
+                  << " s; detached lazily\n";
+        return true;
+      }
+      if (error) *error = out;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return true;
 }
 
 namespace {
@@ -84,7 +109,7 @@ LoopVolume::LoopVolume(const Options& options) {
 
 bool LoopVolume::Unmount() {
   if (!mounted_) return true;
-  mounted_ = !RunCommand("umount " + mount_point_, &error_);
+  mounted_ = !UnmountWithin(mount_point_, kUnmountWait, false, &error_);
   return !mounted_;
 }
 
@@ -103,8 +128,10 @@ bool LoopVolume::Remount() {
 }
 
 LoopVolume::~LoopVolume() {
-  Unmount();
-  if (!device_.empty()) RunCommand("losetup -d " + device_);
+  if (mounted_) UnmountWithin(mount_point_, kUnmountWait, true, &error_);
+  // A device still held by a lazily detached volume is let go of when its last user is.
+  if (!device_.empty() && !RunCommand("losetup -d " + device_, &error_))
+    std::cerr << "warning: could not detach " << device_ << ": " << error_;
   if (!work_dir_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(work_dir_, ignored);

@@ -3,6 +3,7 @@
 // and loop devices; Available() tells whether this machine has them, so tests can skip cleanly.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -38,6 +39,7 @@ class LoopVolume {
 
   // Unmounts and mounts the same device again at a new folder (a stick pulled and plugged in).
   bool Remount();
+  // Unmounts, waiting a few seconds for a handle on the volume that is being let go of.
   bool Unmount();
   // Detaches the mount at once, as a stick pulled with its files still open does: whoever holds
   // a folder of it goes on using it; the mount-point folder is left bare.
@@ -51,5 +53,15 @@ class LoopVolume {
 
 // Runs a shell command; true when it exits 0. Output goes to `output` when given.
 bool RunCommand(const std::string& command, std::string* output = nullptr);
+
+// Unmounts what is mounted at `place`. An unmount refused as busy (a thread still letting go of a
+// handle on the volume) is tried again until `wait` has passed. With `lazily_at_last`, a volume
+// still busy then is detached lazily, which is said on standard error: whatever a test did, it
+// leaves no mount behind. False, with the reason in `error`, when it stays mounted.
+bool UnmountWithin(const std::string& place, std::chrono::milliseconds wait, bool lazily_at_last,
+                   std::string* error = nullptr);
+
+// How long an unmount waits for a volume that is being let go of.
+inline constexpr std::chrono::seconds kUnmountWait{10};
 
 }  // namespace testing_support
