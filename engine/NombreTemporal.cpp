@@ -3,18 +3,14 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "platform/paths.h"
-
 namespace {
 
 const std::u16string kPrefijo = u".orsanta~";
-// A Linux name holds at most 255 bytes.
-constexpr std::size_t kMaxBytesNombre = 255;
 
-// FNV-1a, enough to tell apart the long names of one folder.
-std::u16string Huella(const std::u16string& nombre) {
+// FNV-1a of the path's UTF-16 units, as 16 lower-case hex digits.
+std::u16string Huella(const std::u16string& ruta) {
   std::uint64_t h = 14695981039346656037ull;
-  for (char16_t u : nombre) {
+  for (char16_t u : ruta) {
     h ^= u;
     h *= 1099511628211ull;
   }
@@ -27,11 +23,7 @@ std::u16string Huella(const std::u16string& nombre) {
 
 std::u16string NombreTemporal(const std::u16string& DNombre) {
   const std::size_t corte = DNombre.rfind(u'\\') + 1;  // 0 when it has no folder
-  const std::u16string nombre = DNombre.substr(corte);
-  std::string bytes;
-  const bool cabe = platform::EncodeName(nombre, &bytes) &&
-                    bytes.size() + kPrefijo.size() <= kMaxBytesNombre;
-  return DNombre.substr(0, corte) + kPrefijo + (cabe ? nombre : Huella(nombre));
+  return DNombre.substr(0, corte) + kPrefijo + Huella(DNombre);
 }
 
 bool EsNombreTemporal(const std::u16string& nombre) {

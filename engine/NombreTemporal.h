@@ -2,6 +2,10 @@
 // final name only once it is complete, cut to its size and given its times: a stick pulled, a
 // crash or a cancel leaves no file under a final name that is not the source's. The names are
 // recognised, so that what a crash left is removed by the next job and never taken for a copy.
+//
+// A temporary name is the prefix and a hash of the whole destination path: short, of characters
+// every stick's file system holds, and different for two paths that differ only in case, which
+// a stick that ignores case would otherwise take for one file.
 #pragma once
 
 #include <string>

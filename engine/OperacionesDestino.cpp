@@ -59,14 +59,15 @@ void BorrarArchivo(platform::Env& env, platform::Handle raiz, const std::u16stri
 namespace {
 
 // The first time a job writes into a folder, the temporary files an earlier job left there (a
-// crash, a stick pulled) are deleted.
+// crash, a stick pulled) are deleted; never one of this job's own, which a folder met again under
+// another spelling of its name on a stick that ignores case still holds.
 void RevisarCarpeta(TContextoIO& C, const std::u16string& carpeta) {
   if (!C.Sesion.CarpetasRevisadas.insert(carpeta).second) return;
   platform::FindData entrada;
   const platform::Handle busqueda = C.Env.FindFirstFileAt(C.Sesion.Raiz, carpeta, &entrada);
   if (busqueda == platform::kInvalidHandle) return;
   do {
-    if (EsNombreTemporal(entrada.Name)) {
+    if (EsNombreTemporal(entrada.Name) && !C.Sesion.EsPropio(entrada.Name)) {
       BorrarArchivo(C.Env, C.Sesion.Raiz, Dentro(carpeta, entrada.Name));
     }
   } while (C.Env.FindNextFile(busqueda, &entrada));
@@ -114,18 +115,19 @@ platform::Handle PrepararCarpeta(TContextoIO& C, const std::u16string& DNombre) 
 // The file the copy will replace goes first: a stick filled to the brim has no room for both,
 // and the new copy, complete or absent, is what the job asked for. A copy left by a crash under
 // the same temporary name is replaced; the folder's first visit already removed such copies,
-// so the exclusive create is tried first and the name is cleared only when it is taken.
+// so the exclusive create is tried first and the name is cleared only when it is taken, and
+// never when this job's own copy holds it.
 bool CrearTemporal(TContextoIO& C, platform::Handle carpeta, const TEspera& op,
                    std::uint32_t flags) {
   const std::u16string nombre = Hoja(op.DNombre);
-  const std::u16string temporal = NombreTemporal(nombre);
+  const std::u16string temporal = Hoja(NombreTemporal(op.DNombre));
   platform::FileAttributeData existente;
   if (C.Env.GetFileAttributesExAt(carpeta, nombre, &existente))
     BorrarArchivo(C.Env, carpeta, nombre);
   C.IOFile = C.Env.CreateFileAt(carpeta, temporal, platform::GENERIC_WRITE,
                                 platform::CREATE_NEW, flags);
   if (C.IOFile == platform::kInvalidHandle &&
-      platform::GetLastError() == platform::ERROR_FILE_EXISTS) {
+      platform::GetLastError() == platform::ERROR_FILE_EXISTS && !C.Sesion.EsPropio(temporal)) {
     BorrarArchivo(C.Env, carpeta, temporal);
     C.IOFile = C.Env.CreateFileAt(carpeta, temporal, platform::GENERIC_WRITE,
                                   platform::CREATE_NEW, flags);
@@ -161,8 +163,8 @@ bool TerminarCopia(TContextoIO& C, const TEspera& op) {
   // The folder is the one the copy was made in: the session keeps it open while its files come.
   const platform::Handle carpeta =
       CarpetaDe(op.DNombre).empty() ? C.Sesion.Raiz : C.Sesion.Carpeta;
-  const std::u16string nombre = Hoja(op.DNombre);
-  if (!C.Env.MoveFileAt(carpeta, NombreTemporal(nombre), nombre)) return false;
+  if (!C.Env.MoveFileAt(carpeta, Hoja(NombreTemporal(op.DNombre)), Hoja(op.DNombre)))
+    return false;
   C.Sesion.Temporal.clear();
   return true;
 }
@@ -276,7 +278,7 @@ void TReanudarArchivo::ExeIO(TContextoIO& C) {
   // again, so that it is reached, and renamed when done, from there.
   const platform::Handle carpeta = PrepararCarpeta(C, DNombre);
   if (carpeta == platform::kInvalidHandle) return Fallar(C);
-  C.IOFile = C.Env.CreateFileAt(carpeta, NombreTemporal(Hoja(DNombre)), platform::GENERIC_WRITE,
+  C.IOFile = C.Env.CreateFileAt(carpeta, Hoja(temporal), platform::GENERIC_WRITE,
                                 platform::OPEN_EXISTING,
                                 platform::FILE_FLAG_OVERLAPPED | platform::FILE_FLAG_NO_BUFFERING |
                                     platform::FILE_FLAG_SEQUENTIAL_SCAN);

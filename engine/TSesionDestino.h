@@ -28,4 +28,21 @@ struct TSesionDestino {
   // job.
   std::set<std::u16string> Suspendidos;
   std::set<std::u16string> CarpetasRevisadas;
+
+  // Whether the temporary name `hoja` (a last name) is one of this session's copies, open or
+  // suspended. A temporary name is unique to its whole path, so its last name tells it: a stick
+  // that ignores case may show a folder under another spelling than the one it was made with.
+  bool EsPropio(const std::u16string& hoja) const {
+    const auto igual = [&hoja](const std::u16string& ruta) {
+      return ruta.size() >= hoja.size() &&
+             ruta.compare(ruta.size() - hoja.size(), hoja.size(), hoja) == 0 &&
+             (ruta.size() == hoja.size() || ruta[ruta.size() - hoja.size() - 1] == u'\\');
+    };
+    if (!Temporal.empty() && igual(Temporal)) return true;
+    for (const TCopiaAbierta& copia : Lote)
+      if (igual(copia.Temporal)) return true;
+    for (const std::u16string& ruta : Suspendidos)
+      if (igual(ruta)) return true;
+    return false;
+  }
 };

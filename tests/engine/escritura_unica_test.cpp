@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/NombreTemporal.h"
 #include "platform/env.h"
 #include "platform/paths.h"
 #include "tests/support/archivos_prueba.h"
@@ -87,14 +86,12 @@ class RegistroEscrituras final : public platform::EnvWrapper {
     return target().SetEndOfFile(file);
   }
 
-  // The file created under the temporary name of `ruta` (a path below a drive's mount point).
-  Archivo De(const std::string& ruta) {
-    const fs::path p(ruta);
-    const std::u16string hoja = p.filename().u16string();
-    std::string temporal;
-    platform::EncodeName(NombreTemporal(hoja), &temporal);
+  // The file created under the temporary name of `relativa` (a path below the drive mounted at
+  // `raiz`).
+  Archivo De(const std::string& raiz, const std::string& relativa) {
+    const std::string ruta = raiz + "/" + testing_support::Temporal(relativa);
     std::lock_guard<std::mutex> lock(mutex_);
-    return archivos_[(p.parent_path() / temporal).string()];
+    return archivos_[ruta];
   }
 
  private:
@@ -141,7 +138,7 @@ TEST(EscrituraUnica, EveryByteIsWrittenOnceAndNothingIsCutAfterwards) {
         << i;
     for (const Talla& t : tallas) {
       SCOPED_TRACE(std::string(t.nombre) + " on stick " + std::to_string(i));
-      const auto a = entorno->De(granja.RaizDestino(i) + "/d/" + t.nombre);
+      const auto a = entorno->De(granja.RaizDestino(i), std::string("d/") + t.nombre);
       EXPECT_EQ(a.escritos, t.bytes);
       EXPECT_EQ(a.hasta, t.bytes);
       EXPECT_EQ(a.longitudes_tras_escribir, 0);
@@ -170,11 +167,8 @@ TEST(EscrituraUnica, FilesLandInTheirFoldersAsTheOpenFolderChanges) {
   const fs::path stick = granja.RaizDestino(0);
   EscribirAzar(stick / "a/z.txt", 10, 7);
   fs::permissions(stick / "a/z.txt", fs::perms::owner_read | fs::perms::group_read);
-  std::string temporal;
-  platform::EncodeName(NombreTemporal(u"z.txt"), &temporal);
-  EscribirAzar(stick / "a" / temporal, 20, 8);
-  platform::EncodeName(NombreTemporal(u"1.txt"), &temporal);
-  EscribirAzar(stick / "b" / temporal, 30, 9);
+  EscribirAzar(stick / testing_support::Temporal("a/z.txt"), 20, 8);
+  EscribirAzar(stick / testing_support::Temporal("b/1.txt"), 30, 9);
 
   granja.Encolar();
   ASSERT_TRUE(granja.EsperarFin());

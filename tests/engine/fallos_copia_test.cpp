@@ -7,7 +7,6 @@
 #include <fstream>
 #include <string>
 
-#include "engine/NombreTemporal.h"
 #include "platform/errors.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
@@ -23,15 +22,9 @@ namespace fs = std::filesystem;
 using testing_support::Esperar;
 using testing_support::EscribirAzar;
 using testing_support::Granja;
+using testing_support::Temporal;
 
 bool Existe(const fs::path& ruta) { return fs::exists(fs::symlink_status(ruta)); }
-
-// The name a copy has on its stick while it is written.
-std::string Temporal(const std::string& nombre) {
-  std::string bytes;
-  platform::EncodeName(NombreTemporal(std::u16string(nombre.begin(), nombre.end())), &bytes);
-  return bytes;
-}
 
 class FallosCopiaTest : public ::testing::Test {
  protected:
@@ -258,7 +251,7 @@ TEST_F(FallosCopiaTest, AFaultInTheMiddleOfALotOfWritesNamesItsFileAndLeavesNoPa
     for (int i = 0; i < 10; ++i) {
       EscribirAzar(origen / "d" / ("f" + std::to_string(i) + ".bin"), 3000 + i, 40 + i);
     }
-    const std::string sexto = granja.RaizDestino(1) + "/d/" + Temporal("f6.bin");
+    const std::string sexto = granja.RaizDestino(1) + "/" + Temporal("d/f6.bin");
     if (c.colgar) {
       fallos.Colgar(sexto);
     } else {

@@ -26,13 +26,8 @@ namespace fs = std::filesystem;
 using testing_support::EntornoFallos;
 using testing_support::EscribirAzar;
 using testing_support::Granja;
+using testing_support::Temporal;
 using Paso = EntornoFallos::Paso;
-
-std::string Temporal(const std::string& nombre) {
-  std::string bytes;
-  platform::EncodeName(NombreTemporal(std::u16string(nombre.begin(), nombre.end())), &bytes);
-  return bytes;
-}
 
 std::string Contenido(const fs::path& ruta) {
   std::ifstream f(ruta, std::ios::binary);
@@ -94,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasoFallo{"crear",
                   [](EntornoFallos& e, const std::string& r) {
-                    e.FallarCreacion(r + "/a/" + Temporal("grande.bin"),
+                    e.FallarCreacion(r + "/" + Temporal("a/grande.bin"),
                                      platform::ERROR_ACCESS_DENIED);
                   },
                   platform::ERROR_ACCESS_DENIED},
@@ -110,19 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                   platform::ERROR_PATH_NOT_FOUND},
         CasoFallo{"reservar_y_cortar",
                   [](EntornoFallos& e, const std::string& r) {
-                    e.FallarPaso(Paso::Longitud, r + "/a/" + Temporal("grande.bin"),
+                    e.FallarPaso(Paso::Longitud, r + "/" + Temporal("a/grande.bin"),
                                  platform::ERROR_DISK_FULL);
                   },
                   platform::ERROR_DISK_FULL},
         CasoFallo{"escritura",
                   [](EntornoFallos& e, const std::string& r) {
-                    e.FallarTransferencia(r + "/a/" + Temporal("grande.bin"), 2, true,
+                    e.FallarTransferencia(r + "/" + Temporal("a/grande.bin"), 2, true,
                                           platform::ERROR_CRC);
                   },
                   platform::ERROR_CRC},
         CasoFallo{"escritura_corta",
                   [](EntornoFallos& e, const std::string& r) {
-                    e.AcortarTransferencia(r + "/a/" + Temporal("grande.bin"), 1, true, 4096);
+                    e.AcortarTransferencia(r + "/" + Temporal("a/grande.bin"), 1, true, 4096);
                   },
                   platform::ERROR_DISK_FULL},
         CasoFallo{"tiempos",
@@ -182,7 +177,7 @@ TEST(Terminacion, ADoneStickHoldsTheJobOnItsDevice) {
     ASSERT_TRUE(testing_support::RunCommand("mount -o loop '" + imagenes[i] + "' '" + montaje +
                                             "'"));
     EXPECT_EQ(testing_support::CompararArboles(granja.RaizOrigen(), montaje), "") << i;
-    testing_support::RunCommand("umount '" + montaje + "'");
+    EXPECT_TRUE(testing_support::UnmountWithin(montaje, testing_support::kUnmountWait, true));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "engine/Manifiesto.h"
+#include "engine/NombreTemporal.h"
 #include "engine/RegistroCopia.h"
 #include "platform/files.h"
 #include "platform/locale.h"
@@ -44,6 +45,16 @@ void Recorrer(const fs::path& raiz, const fs::path& carpeta, std::vector<fs::pat
 }
 
 }  // namespace
+
+std::string Temporal(const std::string& relativa) {
+  std::u16string nombre = platform::DecodeName(relativa);
+  std::replace(nombre.begin(), nombre.end(), u'/', u'\\');
+  std::u16string temporal = NombreTemporal(nombre);
+  std::replace(temporal.begin(), temporal.end(), u'\\', u'/');
+  std::string bytes;
+  platform::EncodeName(temporal, &bytes);
+  return bytes;
+}
 
 bool NoEsDelTrabajo(const std::string& nombre_en_raiz) {
   return nombre_en_raiz == "lost+found" ||

@@ -56,6 +56,10 @@ class Granja {
 // lost+found, or the checksum file a verified job leaves.
 bool NoEsDelTrabajo(const std::string& nombre_en_raiz);
 
+// The name a copy of `relativa` (below a stick's root, '/' between names) has on the stick while
+// it is written, as a path below the same root.
+std::string Temporal(const std::string& relativa);
+
 // Compares two trees: the same entries with the same contents, sizes, last-write times (to the
 // precision of file times) and read-only state. Empty when equal, else what differs first.
 std::string CompararArboles(const std::string& a, const std::string& b);
