@@ -17,6 +17,8 @@ struct ErrnoCode {
 // EIO does not tell a bad sector from a device that stopped answering (a stick pulled out
 // while it was written shows up as EIO first), so it maps to the general device failure rather
 // than to ERROR_CRC. EAGAIN/EWOULDBLOCK only reaches here from a refused non-blocking lock.
+// A stick is never called full or broken for what its file system cannot hold: a file too large
+// for it (EFBIG) or a name it cannot store (EILSEQ: not in its character set).
 constexpr ErrnoCode kErrnoCodes[] = {
     {ENOENT, ERROR_FILE_NOT_FOUND},
     {ENOTDIR, ERROR_PATH_NOT_FOUND},
@@ -27,7 +29,8 @@ constexpr ErrnoCode kErrnoCodes[] = {
     {EROFS, ERROR_WRITE_PROTECT},
     {ENOSPC, ERROR_DISK_FULL},
     {EDQUOT, ERROR_DISK_FULL},
-    {EFBIG, ERROR_DISK_FULL},
+    {EFBIG, ERROR_FILE_TOO_LARGE},
+    {EILSEQ, ERROR_INVALID_NAME},
     {EIO, ERROR_GEN_FAILURE},
     {ENXIO, ERROR_DEVICE_NOT_CONNECTED},
     {ENODEV, ERROR_DEVICE_NOT_CONNECTED},
@@ -77,6 +80,8 @@ constexpr CodeText kCodeTexts[] = {
      u"La sintaxis del nombre de archivo, carpeta o volumen no es correcta.\r\n"},
     {ERROR_DIR_NOT_EMPTY, u"La carpeta no está vacía.\r\n"},
     {ERROR_ALREADY_EXISTS, u"No se puede crear un archivo que ya existe.\r\n"},
+    {ERROR_FILE_TOO_LARGE,
+     u"El tamaño del archivo supera el límite del sistema de archivos de la unidad.\r\n"},
     {ERROR_FILENAME_EXCED_RANGE, u"El nombre o la ruta del archivo son demasiado largos.\r\n"},
     {WAIT_TIMEOUT, u"Se ha agotado el tiempo de espera de la operación.\r\n"},
     {ERROR_OPERATION_ABORTED, u"La operación de E/S se ha cancelado.\r\n"},

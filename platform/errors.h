@@ -26,6 +26,7 @@ inline constexpr ErrorCode ERROR_INVALID_PARAMETER = 87;
 inline constexpr ErrorCode ERROR_DISK_FULL = 112;
 inline constexpr ErrorCode ERROR_INVALID_NAME = 123;
 inline constexpr ErrorCode ERROR_DIR_NOT_EMPTY = 145;
+inline constexpr ErrorCode ERROR_FILE_TOO_LARGE = 223;
 inline constexpr ErrorCode ERROR_ALREADY_EXISTS = 183;
 inline constexpr ErrorCode ERROR_FILENAME_EXCED_RANGE = 206;
 inline constexpr ErrorCode WAIT_TIMEOUT = 258;

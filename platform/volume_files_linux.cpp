@@ -60,9 +60,12 @@ Handle FailHandle(ErrorCode code) {
   return kInvalidHandle;
 }
 
-// A link, or a name that would leave the drive or enter another mount, is no place to write.
+// A link, or a name that would leave the drive or enter another mount, is no place to write. A
+// name refused as invalid is the name's fault, not a bad call (a stick's driver refuses a
+// character its file system cannot hold so).
 ErrorCode ErrorBeneath(int errno_value) {
   if (errno_value == ELOOP || errno_value == EXDEV) return ERROR_CANT_RESOLVE_FILENAME;
+  if (errno_value == EINVAL) return ERROR_INVALID_NAME;
   return ErrorFromErrno(errno_value);
 }
 

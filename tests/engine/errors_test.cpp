@@ -26,7 +26,9 @@ TEST(ErrorsTest, ErrnoValuesMapToTheirCodes) {
       {EMFILE, ERROR_TOO_MANY_OPEN_FILES},    {ENFILE, ERROR_TOO_MANY_OPEN_FILES},
       {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},      {ECANCELED, ERROR_OPERATION_ABORTED},
       {ETIMEDOUT, WAIT_TIMEOUT},              {EOPNOTSUPP, ERROR_NOT_SUPPORTED},
-      {ENOMEDIUM, ERROR_NOT_READY},           {0, ERROR_GEN_FAILURE},
+      {ENOMEDIUM, ERROR_NOT_READY},           {ENOSYS, ERROR_NOT_SUPPORTED},
+      {EFBIG, ERROR_FILE_TOO_LARGE},          {EILSEQ, ERROR_INVALID_NAME},
+      {0, ERROR_GEN_FAILURE},
       {EPIPE, ERROR_GEN_FAILURE},             {99999, ERROR_GEN_FAILURE},
   };
   for (const auto& c : cases) EXPECT_EQ(ErrorFromErrno(c.errno_value), c.code) << c.errno_value;
@@ -52,7 +54,7 @@ TEST(ErrorsTest, EveryKnownCodeHasItsOwnText) {
       ERROR_INVALID_PARAMETER, ERROR_DISK_FULL,         ERROR_INVALID_NAME,
       ERROR_DIR_NOT_EMPTY,     ERROR_ALREADY_EXISTS,    ERROR_FILENAME_EXCED_RANGE,
       WAIT_TIMEOUT,            ERROR_NO_MORE_FILES,     ERROR_OPERATION_ABORTED,
-      ERROR_IO_PENDING,        ERROR_DEVICE_NOT_CONNECTED,
+      ERROR_IO_PENDING,        ERROR_DEVICE_NOT_CONNECTED, ERROR_FILE_TOO_LARGE,
   };
   for (ErrorCode code : codes) {
     const std::u16string text = MensajeSistema(code);
