@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -437,6 +438,36 @@ TEST_F(LoopDrivesTest, EveryFileSystemShowsItsLabelSerialSectorsAndSpace) {
       EXPECT_GT(free_bytes, 100LL << 20) << caso;
       EXPECT_LE(free_bytes, total) << caso;
     }
+  }
+}
+
+// exFAT and NTFS sticks, mounted through FUSE ("fuseblk" on the loop device), are drives like
+// any other: their label, and the serial Windows shows for them, from their own UUID (exFAT's
+// ABCD-1234 is the serial itself, NTFS's 16 hex digits give their last 8).
+TEST_F(LoopDrivesTest, ExfatAndNtfsSticksShowTheirLabelAndTheSerialWindowsShows) {
+  for (const char* file_system : {"exfat", "ntfs"}) {
+    if (!LoopVolume::Available(file_system)) GTEST_SKIP() << file_system << " needs FUSE";
+    LoopVolume::Options options = Labeled("PALO");
+    options.file_system = file_system;
+    LoopVolume volume(options);
+    ASSERT_TRUE(volume.ok()) << file_system << ": " << volume.error();
+    std::string uuid;
+    ASSERT_TRUE(RunCommand("blkid -p -o value -s UUID " + volume.device(), &uuid));
+    uuid.erase(std::remove(uuid.begin(), uuid.end(), '-'), uuid.end());
+    uuid.erase(std::remove(uuid.begin(), uuid.end(), '\n'), uuid.end());
+    ASSERT_GE(uuid.size(), 8u) << file_system;
+    auto drives = MakeLinuxDrives();
+    ASSERT_NE(NameAt(drives->ListDrives(), volume.mount_point()), u"") << file_system;
+    std::u16string name;
+    std::uint32_t serial = 0;
+    ASSERT_TRUE(drives->GetVolumeInformation(volume.mount_point(), &name, &serial));
+    EXPECT_EQ(name, u"PALO") << file_system;
+    EXPECT_EQ(serial, std::strtoul(uuid.substr(uuid.size() - 8).c_str(), nullptr, 16))
+        << file_system << " " << uuid;
+    std::int64_t free_bytes = 0, total = 0;
+    ASSERT_TRUE(drives->GetDiskFreeSpaceEx(volume.mount_point(), &free_bytes, &total));
+    EXPECT_GT(free_bytes, 32LL << 20) << file_system;
+    EXPECT_LE(free_bytes, total) << file_system;
   }
 }
 

@@ -62,11 +62,17 @@ std::string MakeFileSystem(const LoopVolume::Options& options, const std::string
   } else if (options.file_system == "btrfs") {
     size = std::max<std::int64_t>(size, 128LL << 20);
     mkfs = "mkfs.btrfs -f -q";
+  } else if (options.file_system == "exfat") {
+    mkfs = "mkfs.exfat >/dev/null";
+    uuid_option.clear();
+  } else if (options.file_system == "ntfs") {
+    mkfs = "mkntfs -F -Q -q";
+    uuid_option.clear();
   } else {
     mkfs = "mkfs.ext4 -F -q -b 4096";
   }
   if (!options.label.empty()) mkfs += " -L '" + options.label + "'";
-  if (!options.uuid.empty()) mkfs += uuid_option + options.uuid;
+  if (!options.uuid.empty() && !uuid_option.empty()) mkfs += uuid_option + options.uuid;
   return "truncate -s " + std::to_string(size) + " " + image + " && " + mkfs + " " + image;
 }
 
@@ -80,6 +86,33 @@ bool LoopVolume::Available() {
   return available;
 }
 
+bool LoopVolume::Available(const std::string& file_system) {
+  if (!Available()) return false;
+  if (file_system == "exfat")
+    return RunCommand("test -c /dev/fuse && command -v mkfs.exfat && command -v mount.exfat-fuse");
+  if (file_system == "ntfs")
+    return RunCommand("test -c /dev/fuse && command -v mkntfs && command -v mount.ntfs-3g");
+  return true;
+}
+
+namespace {
+
+// The FUSE drivers are named for `mount -t`; the kernel's own file systems are found on the
+// device.
+std::string MountType(const std::string& file_system) {
+  if (file_system == "exfat") return "exfat-fuse";
+  if (file_system == "ntfs") return "ntfs-3g";
+  return "";
+}
+
+}  // namespace
+
+bool LoopVolume::MountAt(const std::string& place) {
+  const std::string type = mount_type_.empty() ? "" : " -t " + mount_type_;
+  mounted_ = RunCommand("mount" + type + " " + device_ + " " + place, &error_);
+  return mounted_;
+}
+
 LoopVolume::LoopVolume(const Options& options) {
   char pattern[] = "/tmp/orsanta-volume-XXXXXX";
   if (!mkdtemp(pattern)) {
@@ -87,6 +120,7 @@ LoopVolume::LoopVolume(const Options& options) {
     return;
   }
   work_dir_ = pattern;
+  mount_type_ = MountType(options.file_system);
   image_ = work_dir_ + "/image";
   mount_point_ = work_dir_ + "/mnt0";
   std::filesystem::create_directories(mount_point_);
@@ -104,7 +138,7 @@ LoopVolume::LoopVolume(const Options& options) {
     return;
   }
   device_ = out.substr(0, out.find('\n'));
-  mounted_ = RunCommand("mount " + device_ + " " + mount_point_, &error_);
+  MountAt(mount_point_);
 }
 
 bool LoopVolume::Unmount() {
@@ -123,8 +157,7 @@ bool LoopVolume::Remount() {
   if (!Unmount()) return false;
   mount_point_ = work_dir_ + "/mnt" + std::to_string(++remounts_);
   std::filesystem::create_directories(mount_point_);
-  mounted_ = RunCommand("mount " + device_ + " " + mount_point_, &error_);
-  return mounted_;
+  return MountAt(mount_point_);
 }
 
 LoopVolume::~LoopVolume() {

@@ -18,12 +18,17 @@ class LoopVolume {
     std::string uuid;   // empty: a random one
     // "ext4", "xfs" or "btrfs" (tools/setup.sh installs their tools). xfs and btrfs images are
     // made at least 300 and 128 MiB, the smallest their tools make; being sparse, they cost only
-    // what is written.
+    // what is written. "exfat" and "ntfs", the file systems of the sticks people buy, are
+    // mounted through their FUSE drivers (this kernel has none of its own); their tools take no
+    // UUID: they get a random serial.
     std::string file_system = "ext4";
   };
 
   // True when loop volumes can be made here (root, losetup, mkfs.ext4, mount).
   static bool Available();
+  // True when volumes of `file_system` can be made here: loop volumes, and for a file system
+  // mounted through FUSE, /dev/fuse and its driver and tools.
+  static bool Available(const std::string& file_system);
 
   explicit LoopVolume(const Options& options);
   ~LoopVolume();
@@ -46,7 +51,10 @@ class LoopVolume {
   bool UnmountLazily();
 
  private:
+  bool MountAt(const std::string& place);
+
   std::string work_dir_, image_, device_, mount_point_, error_;
+  std::string mount_type_;  // what `mount -t` is given; empty: the type the device holds
   bool mounted_ = false;
   int remounts_ = 0;
 };
