@@ -20,6 +20,7 @@ struct TRanura {
   std::uint32_t SectorSize = 512;
   std::u16string Letra;
   std::string Montaje;
+  std::string SistemaArchivos;
 };
 
 std::u16string NombrePorTipo(std::uint32_t tipo) {
@@ -81,6 +82,7 @@ void TPrograma::ToolButtonActualizarClick() {
       }
       if (!sondeo.Legible) continue;
       ranura.Serie = sondeo.Serie;
+      ranura.SistemaArchivos = sondeo.SistemaArchivos;
       ranura.Nombre = sondeo.Nombre.empty()
                           ? NombrePorTipo(unidades->GetDriveType(unidad.MountPoint))
                           : sondeo.Nombre;
@@ -110,7 +112,8 @@ void TPrograma::ToolButtonActualizarClick() {
       }
       hilo->Orden = static_cast<std::uint32_t>(i + 1);
       hilo->SetAppRec({ranuras[i].Nombre, ranuras[i].Letra, ranuras[i].Serie,
-                       ranuras[i].SectorSize, sector_maximo, ranuras[i].Montaje});
+                       ranuras[i].SectorSize, sector_maximo, ranuras[i].Montaje,
+                       ranuras[i].SistemaArchivos});
       // A drive that does not answer is not asked for its free space either.
       if (!ranuras[i].SinRespuesta) hilo->GetEspacioLibre();
     }

@@ -57,6 +57,7 @@ std::vector<TSondeo> TSondeos::Sondear(const std::shared_ptr<platform::Drives>& 
       sondeo.Legible = tabla->GetVolumeInformation(montaje, &sondeo.Nombre, &sondeo.Serie);
       std::uint32_t sector = 0;
       if (sondeo.Legible && tabla->GetDiskFreeSpace(montaje, &sector)) sondeo.SectorSize = sector;
+      if (sondeo.Legible) sondeo.SistemaArchivos = tabla->GetFileSystemName(montaje);
       std::lock_guard<std::mutex> fin_lock(estado->mutex);
       TEstado::TUnidad& unidad = estado->unidades[clave];
       unidad.EnCurso = false;

@@ -19,6 +19,7 @@ struct TSondeo {
   std::u16string Nombre;
   std::uint32_t Serie = 0;
   std::uint32_t SectorSize = 0;  // 0 when it could not be read
+  std::string SistemaArchivos;   // empty when it could not be read
 };
 
 class TSondeos {

@@ -38,6 +38,7 @@ struct THRec {
   std::uint32_t SectorSize = 0;
   std::uint32_t MaxSectorSize = 0;
   std::string Montaje{};  // the drive's mount point; empty while the worker has no drive
+  std::string SistemaArchivos{};  // "vfat", "exfat", "ntfs", "ext4"...: what names it holds
 };
 
 // One node of the ring of position samples.

@@ -33,6 +33,9 @@ class Drives {
   // Volume label (may be empty) and serial. False when the volume cannot be read.
   virtual bool GetVolumeInformation(const std::string& mount_point, std::u16string* name,
                                     std::uint32_t* serial) = 0;
+  // The file system the volume holds, as Linux names it ("vfat", "exfat", "ntfs", "ext4"); for a
+  // volume mounted through FUSE, the one its device holds, not "fuseblk". Empty when unknown.
+  virtual std::string GetFileSystemName(const std::string& mount_point) = 0;
   // Sector size of the volume (direct-I/O alignment).
   virtual bool GetDiskFreeSpace(const std::string& mount_point,
                                 std::uint32_t* bytes_per_sector) = 0;
@@ -68,6 +71,7 @@ struct FakeDrive {
   std::uint32_t Type = DRIVE_REMOVABLE;
   std::uint32_t SectorSize = 512;
   bool Readable = true;  // false: GetVolumeInformation fails (an empty card reader)
+  std::string FileSystem;  // what GetFileSystemName gives
 };
 
 class FakeDrives : public Drives {

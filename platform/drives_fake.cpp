@@ -75,6 +75,11 @@ class FakeDrivesImpl final : public FakeDrives {
     return true;
   }
 
+  std::string GetFileSystemName(const std::string& mount_point) override {
+    FakeDrive drive;
+    return Find(mount_point, &drive) ? drive.FileSystem : std::string();
+  }
+
   bool GetDiskFreeSpace(const std::string& mount_point, std::uint32_t* bytes_per_sector) override {
     FakeDrive drive;
     if (!Find(mount_point, &drive)) return Fail(ERROR_PATH_NOT_FOUND);

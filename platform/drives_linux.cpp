@@ -134,6 +134,17 @@ class LinuxDrives final : public Drives {
     return true;
   }
 
+  std::string GetFileSystemName(const std::string& mount_point) override {
+    Volume volume;
+    if (!Find(mount_point, &volume)) return "";
+    const std::string& type = volume.Record.FsType;
+    // A FUSE driver mounts as "fuseblk" or "fuse" (exFAT and NTFS alike): the device says which.
+    if (type == "fuseblk" || type == "fuse") return ProbeFileSystemType(volume.DevPath);
+    if (type == "fuse.fusefat" || type == "msdos") return "vfat";
+    if (type == "ntfs3") return "ntfs";
+    return type;
+  }
+
   bool GetDiskFreeSpace(const std::string& mount_point, std::uint32_t* bytes_per_sector) override {
     Volume volume;
     if (!Find(mount_point, &volume)) return Fail(ERROR_PATH_NOT_FOUND);

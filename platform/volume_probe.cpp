@@ -73,7 +73,10 @@ std::string LinkNameFor(const char* directory, const std::string& device_real) {
   return found;
 }
 
-bool ProbeWithBlkid(const std::string& dev_path, std::string* label, std::string* uuid) {
+// Probes the device's superblock: true when blkid recognised a file system, with its LABEL,
+// UUID and TYPE in `values` (those it has).
+bool ProbeWithBlkid(const std::string& dev_path, std::string* label, std::string* uuid,
+                    std::string* type) {
   blkid_probe probe = blkid_new_probe_from_filename(dev_path.c_str());
   if (!probe) return false;
   blkid_probe_enable_superblocks(probe, 1);
@@ -81,11 +84,14 @@ bool ProbeWithBlkid(const std::string& dev_path, std::string* label, std::string
                                                BLKID_SUBLKS_TYPE);
   const bool found = blkid_do_safeprobe(probe) == 0;
   if (found) {
-    const char* value = nullptr;
-    std::size_t length = 0;
-    if (blkid_probe_lookup_value(probe, "LABEL", &value, &length) == 0 && value)
-      *label = value;
-    if (blkid_probe_lookup_value(probe, "UUID", &value, &length) == 0 && value) *uuid = value;
+    const auto lookup = [probe](const char* name, std::string* out) {
+      const char* value = nullptr;
+      std::size_t length = 0;
+      if (out && blkid_probe_lookup_value(probe, name, &value, &length) == 0 && value) *out = value;
+    };
+    lookup("LABEL", label);
+    lookup("UUID", uuid);
+    lookup("TYPE", type);
   }
   blkid_free_probe(probe);
   return found;
@@ -129,11 +135,17 @@ void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::str
   label->clear();
   uuid->clear();
   if (dev_path.empty()) return;
-  if (ProbeWithBlkid(dev_path, label, uuid)) return;
+  if (ProbeWithBlkid(dev_path, label, uuid, nullptr)) return;
   const std::string device_real = RealPath(dev_path);
   if (device_real.empty()) return;
   *label = LinkNameFor("/dev/disk/by-label", device_real);
   *uuid = LinkNameFor("/dev/disk/by-uuid", device_real);
+}
+
+std::string ProbeFileSystemType(const std::string& dev_path) {
+  std::string type;
+  if (!dev_path.empty()) ProbeWithBlkid(dev_path, nullptr, nullptr, &type);
+  return type;
 }
 
 std::uint32_t SerialFromUuid(const std::string& uuid) {

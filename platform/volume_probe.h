@@ -22,6 +22,9 @@ bool FindBlockDevice(const MountRecord& record, BlockDevice* device);
 // File system label and UUID as blkid gives them (empty when there is none), by probing the
 // device, else from the /dev/disk/by-label and by-uuid links.
 void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::string* uuid);
+// The file system type the device holds as blkid names it ("vfat", "exfat", "ntfs"); empty
+// when it cannot be probed.
+std::string ProbeFileSystemType(const std::string& dev_path);
 
 // The serial Windows would show for a file system UUID: "ABCD-1234" (vfat, exfat) gives
 // 0xABCD1234, 16 hex digits (ntfs) their last 8, any other UUID its first 8 hex digits.

@@ -41,6 +41,7 @@ class UnidadConEspacio final : public platform::Drives {
   bool GetVolumeInformation(const std::string&, std::u16string*, std::uint32_t*) override {
     return false;
   }
+  std::string GetFileSystemName(const std::string&) override { return ""; }
   bool GetDiskFreeSpace(const std::string&, std::uint32_t*) override { return false; }
   bool IsMountedFolder(const std::string&, int) override { return false; }
   bool GetDiskFreeSpaceEx(const std::string& montaje, std::int64_t* libre,

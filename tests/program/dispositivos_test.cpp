@@ -349,6 +349,9 @@ class UnidadesLentas final : public platform::Drives {
     }
     return tabla_->GetVolumeInformation(m, nombre, serie);
   }
+  std::string GetFileSystemName(const std::string& m) override {
+    return tabla_->GetFileSystemName(m);
+  }
   bool GetDiskFreeSpace(const std::string& m, std::uint32_t* sector) override {
     return tabla_->GetDiskFreeSpace(m, sector);
   }

@@ -527,6 +527,9 @@ class TablaMontajeReal final : public platform::Drives {
   bool GetVolumeInformation(const std::string& m, std::u16string* n, std::uint32_t* s) override {
     return tabla_->GetVolumeInformation(m, n, s);
   }
+  std::string GetFileSystemName(const std::string& m) override {
+    return tabla_->GetFileSystemName(m);
+  }
   bool GetDiskFreeSpace(const std::string& m, std::uint32_t* s) override {
     return tabla_->GetDiskFreeSpace(m, s);
   }
