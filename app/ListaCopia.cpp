@@ -210,7 +210,8 @@ void TPrograma::AbrirLista(const std::string& ruta) {
       std::vector<TVolumenLista> volumenes;
       for (const auto& hilo : hilos) {
         const THRec rec = hilo->GetAppRec();
-        if (rec.ID != 0) volumenes.push_back({rec.ID, rec.Montaje, hilo->GetId()});
+        if (rec.ID != 0)
+          volumenes.push_back({rec.ID, rec.Montaje, hilo->GetId(), rec.SistemaArchivos});
       }
       std::stable_sort(volumenes.begin(), volumenes.end(),
                        [](const auto& a, const auto& b) { return a.Serie < b.Serie; });

@@ -5,6 +5,7 @@
 
 #include "engine/NombreTemporal.h"
 #include "platform/errors.h"
+#include "records/ReglasNombres.h"
 
 // Ends an operation that failed: its packet reports the error now, instead of the worker's
 // wait running out.
@@ -139,23 +140,22 @@ bool CrearTemporal(TContextoIO& C, platform::Handle carpeta, const TEspera& op,
 
 }  // namespace
 
-std::u16string CarpetaDe(const std::u16string& DNombre) {
-  const std::size_t corte = DNombre.rfind(u'\\');
-  return corte == std::u16string::npos ? std::u16string() : DNombre.substr(0, corte);
-}
-
-std::u16string Hoja(const std::u16string& DNombre) {
-  const std::size_t corte = DNombre.rfind(u'\\');
-  return corte == std::u16string::npos ? DNombre : DNombre.substr(corte + 1);
-}
-
 platform::Handle CarpetaExistente(TContextoIO& C, const std::u16string& DNombre) {
   const std::u16string carpeta = CarpetaDe(DNombre);
   return carpeta.empty() ? C.Sesion.Raiz : CarpetaSesion(C, carpeta);
 }
 
+// A file's or folder's times as its stick stores them, clamped to its range: a stick's driver
+// may wrap a time it cannot hold round to another one, which every later job would then take for
+// a changed file.
+bool PonerTiempos(TContextoIO& C, platform::Handle archivo, const TFTiempo& tiempos) {
+  const TReglasNombres reglas = ReglasDe(C.SistemaArchivos);
+  return C.Env.SetFileTime(archivo, tiempos.CTiempo, TiempoEnUnidad(reglas, tiempos.LTiempo),
+                           TiempoEnUnidad(reglas, tiempos.ETiempo));
+}
+
 bool TerminarCopia(TContextoIO& C, const TEspera& op) {
-  if (!C.Env.SetFileTime(C.IOFile, op.FTiempo.CTiempo, op.FTiempo.LTiempo, op.FTiempo.ETiempo) ||
+  if (!PonerTiempos(C, C.IOFile, op.FTiempo) ||
       !C.Env.SetFileAttributesByHandle(C.IOFile, op.FAtributos))
     return false;
   const platform::Handle archivo = std::exchange(C.IOFile, platform::kInvalidHandle);
@@ -196,7 +196,7 @@ void TCrearCarpeta::ExeIO(TContextoIO& C) {
                          platform::FILE_FLAG_BACKUP_SEMANTICS);
   if (carpeta == platform::kInvalidHandle) return Fallar(C);
   const bool tiempos =
-      C.Env.SetFileTime(carpeta, FTiempo.CTiempo, FTiempo.LTiempo, FTiempo.ETiempo);
+      PonerTiempos(C, carpeta, FTiempo);
   const platform::ErrorCode code = platform::GetLastError();
   C.Env.CloseHandle(carpeta);
   if (!tiempos) {

@@ -97,9 +97,6 @@ void FallarAbierto(TContextoIO& C);
 bool AbrirRaiz(TContextoIO& C);
 // Deletes a regular file of ours below the root, read-only or not.
 void BorrarArchivo(platform::Env& env, platform::Handle raiz, const std::u16string& ruta);
-// The folder of a path below the root (empty: the root), and its last name.
-std::u16string CarpetaDe(const std::u16string& DNombre);
-std::u16string Hoja(const std::u16string& DNombre);
 // Makes op's copy under its temporary name, in its folder (made where missing), bound to the
 // worker's port, open in C.IOFile with its name in C.Sesion.Temporal.
 bool AbrirCopia(TContextoIO& C, const TEspera& op);

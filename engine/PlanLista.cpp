@@ -5,6 +5,7 @@
 
 #include "platform/entry_beneath.h"
 #include "platform/errors.h"
+#include "records/ReglasNombres.h"
 #include "records/Tallas.h"
 
 namespace {
@@ -70,8 +71,10 @@ TPlanLista PlanearLista(platform::Env& env, const TListaCopiaLeida& lista,
       const TVolumenLista* destino = Buscar(volumenes, serie);
       // The source is never its own destination, and a serial named twice gives its drive once.
       if (destino == nullptr || destino == origen || rec->EncontrarDestino(destino->Id)) continue;
-      if (ArchivoIgualEn(env, raices.De(*destino), rec->DNombre, rec->Tiempo.ETiempo,
-                         rec->Talla)) {
+      // A time the stick cannot hold is stored clamped: the copy is compared with that.
+      const platform::FileTime tiempo =
+          TiempoEnUnidad(ReglasDe(destino->SistemaArchivos), rec->Tiempo.ETiempo);
+      if (ArchivoIgualEn(env, raices.De(*destino), rec->DNombre, tiempo, rec->Talla)) {
         continue;
       }
       rec->DList.push_back(destino->Id);

@@ -18,6 +18,7 @@ struct TVolumenLista {
   std::uint32_t Serie = 0;
   std::string Montaje;
   TIdDestino Id = 0;
+  std::string SistemaArchivos;  // what the drive's file system holds (ReglasDe)
 };
 
 struct TPlanLista {

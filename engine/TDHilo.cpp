@@ -96,7 +96,8 @@ void TDHilo::Execute() {
           ++RegistrosHechos;
           if (const THuella* huella = op.HuellaCopia()) RecibirArchivo(op, *huella);
         });
-        TContextoIO contexto{*Entorno->Env, *IOCP, HRec.SectorSize, HRec.Montaje, IOFile, Sesion};
+        TContextoIO contexto{*Entorno->Env, *IOCP,  HRec.SectorSize,     HRec.Montaje,
+                             IOFile,        Sesion, HRec.SistemaArchivos};
         IONext->ExeIO(contexto);
         IOLast->OnExeIO();
         DPos.store(DPos.load() + IOLast->BufBytes);

@@ -33,6 +33,7 @@ struct TContextoIO {
   const std::string& Montaje;
   platform::Handle& IOFile;
   TSesionDestino& Sesion;
+  const std::string& SistemaArchivos;  // the drive's (ReglasDe)
 };
 
 // What a row shows beside the file's name: the file's size and, for a block of it, how much of

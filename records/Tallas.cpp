@@ -13,3 +13,13 @@ std::int64_t RedondearTalla(std::uint32_t SectorSize, std::int64_t Size) {
   if (Size % sector != 0) ++q;
   return q * sector;
 }
+
+std::u16string CarpetaDe(const std::u16string& DNombre) {
+  const std::size_t corte = DNombre.rfind(u'\\');
+  return corte == std::u16string::npos ? std::u16string() : DNombre.substr(0, corte);
+}
+
+std::u16string Hoja(const std::u16string& DNombre) {
+  const std::size_t corte = DNombre.rfind(u'\\');
+  return corte == std::u16string::npos ? DNombre : DNombre.substr(corte + 1);
+}

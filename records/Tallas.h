@@ -9,6 +9,11 @@
 // Empty when `Montaje` is: a worker that has no drive yet reaches nothing.
 std::u16string CaminoUnidad(const std::string& Montaje, const std::u16string& relativo);
 
+// The folder of a path below a drive's root (names separated by '\'; empty: the root), and
+// its last name.
+std::u16string CarpetaDe(const std::u16string& DNombre);
+std::u16string Hoja(const std::u16string& DNombre);
+
 // The block a file is read in. A file shorter than one is written by each destination in one
 // buffered call of its exact bytes.
 constexpr std::int64_t kBloque = 2 * 1024 * 1024;

@@ -80,7 +80,8 @@ TEST(TEspera, IdleOperationPostsAnEmptyPacketAfterItsWait) {
   platform::Handle file = platform::kInvalidHandle;
   const std::string montaje = "/media/stick";
   TSesionDestino sesion;
-  TContextoIO contexto{*platform::DefaultEnv(), *port, 512, montaje, file, sesion};
+  const std::string sistema = "ext4";
+  TContextoIO contexto{*platform::DefaultEnv(), *port, 512, montaje, file, sesion, sistema};
   const auto start = std::chrono::steady_clock::now();
   idle.ExeIO(contexto);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(195));
