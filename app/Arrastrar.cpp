@@ -79,7 +79,8 @@ void QuitarSinDestinos(TDHilo& origen, TLista& cola) {
 
 // Add mode: each dropped entry gets its queue record (a new one, or the one already queued
 // under its name) and each destination that has it neither queued, nor named in its listing,
-// nor on its drive. What each destination holds is read first, with no lock held and no worker
+// nor on its drive, and can hold it (TPlanNombres: what it cannot hold is left out and named on
+// its row). What each destination holds is read first, with no lock held and no worker
 // stopped, so that the copy goes on and whatever the window does while it gets its messages
 // waits on nothing the drop holds; the queue is then locked once, for the merge alone. A failure
 // while reading ends add mode silently, with nothing queued.
@@ -87,6 +88,7 @@ void QuitarSinDestinos(TDHilo& origen, TLista& cola) {
 struct TAgregados {
   std::int64_t copias = 0;
   std::int64_t destinos = 0;
+  std::int64_t omitidas = 0;  // copies left out: what a stick cannot hold
 };
 
 TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
@@ -97,6 +99,7 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
   std::vector<std::vector<bool>> presentes(destinos.size());
   // Bytes of an older file each copy writes over: its space comes back as the job runs.
   std::vector<std::vector<std::int64_t>> reemplazos(destinos.size());
+  std::vector<std::vector<TOmision>> omisiones(destinos.size());
   try {
     for (std::int64_t d = 0; d < m; ++d) {
       TDHilo& W = *destinos[d];
@@ -110,11 +113,21 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
       // Looked at from the stick's root, links not followed: nothing outside it counts.
       platform::Env& env = *P.Entorno->Env;
       const platform::Handle raiz = env.OpenVolumeRoot(rec.Montaje);
+      const TReglasNombres reglas = ReglasDe(rec.SistemaArchivos);
+      TPlanNombres plan(reglas, env, raiz);
       for (std::int64_t r = 0; r < n; ++r) {
         Avanzar(P, n * d + r, m * n);
         const TFRec& D = *arrastrados[r];
+        std::u16string motivo = plan.Motivo(D);
+        if (!motivo.empty()) {
+          tiene[r] = true;  // not to be given
+          omisiones[d].push_back({D.DNombre, std::move(motivo)});
+          continue;
+        }
+        // A time the stick cannot hold is stored clamped: the copy is compared with that.
         tiene[r] = EncontrarFR(listado, D.ONombre) != nullptr ||
-                   ArchivoIgualEn(env, raiz, D.DNombre, D.Tiempo.ETiempo, D.Talla);
+                   ArchivoIgualEn(env, raiz, D.DNombre, TiempoEnUnidad(reglas, D.Tiempo.ETiempo),
+                                  D.Talla);
         platform::FileAttributeData viejo;
         if (!tiene[r] && !(D.Atributos & platform::FILE_ATTRIBUTE_DIRECTORY) &&
             env.GetFileAttributesExAt(raiz, D.DNombre, &viejo) &&
@@ -166,6 +179,11 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
     }
   }
   agregados.destinos = std::count(dados.begin(), dados.end(), true);
+  for (std::int64_t d = 0; d < m; ++d) {
+    if (omisiones[d].empty()) continue;
+    P.Omitir(*destinos[d], omisiones[d]);
+    agregados.omitidas += static_cast<std::int64_t>(omisiones[d].size());
+  }
   return agregados;
 }
 
@@ -390,11 +408,18 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
     Aviso = u"Eliminado lo arrastrado en " + memorias;
   } else if (entradas == 0) {
     Aviso = u"Nada que copiar: lo arrastrado no se pudo leer o está vacío.";
-  } else if (agregados.copias == 0) {
+  } else if (agregados.copias == 0 && agregados.omitidas == 0) {
     Aviso = u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.";
+  } else if (agregados.copias == 0) {
+    Aviso = u"Nada que copiar.";
   } else {
     Aviso = u"Copia añadida: " + EnteroStr(agregados.copias) + u" copias para " +
             EnteroStr(agregados.destinos) +
             (agregados.destinos == 1 ? u" memoria." : u" memorias.");
+  }
+  if (!eliminar && agregados.omitidas > 0) {
+    Aviso += u" " + EnteroStr(agregados.omitidas) +
+             (agregados.omitidas == 1 ? u" copia omitida" : u" copias omitidas") +
+             u": su memoria no admite el nombre o el tamaño (vea su fila).";
   }
 }

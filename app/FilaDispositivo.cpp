@@ -20,9 +20,10 @@ TEstadoFila EstadoFila(const TFila& fila) {
     case TEstado::Verificando:
       return fila.Detenido ? TEstadoFila::Detenido : TEstadoFila::Verificando;
     case TEstado::Terminado:
-      return TEstadoFila::Terminado;
+      return fila.Omitidos > 0 ? TEstadoFila::ConOmisiones : TEstadoFila::Terminado;
     default:
-      return TEstadoFila::Reposo;
+      // A job that left out everything it had for the stick ends without writing.
+      return fila.Omitidos > 0 ? TEstadoFila::ConOmisiones : TEstadoFila::Reposo;
   }
 }
 
@@ -47,8 +48,18 @@ std::u16string PalabraEstado(TEstadoFila estado, bool es_origen, bool verificado
       return u"Quitado";
     case TEstadoFila::Detenido:
       return u"Detenido";
+    case TEstadoFila::ConOmisiones:
+      return u"Terminado con omitidos";
   }
   return {};
+}
+
+std::u16string PalabraFila(const TFila& fila) {
+  const TEstadoFila estado = EstadoFila(fila);
+  if (estado != TEstadoFila::ConOmisiones)
+    return PalabraEstado(estado, fila.Foto.EsOrigen, fila.Foto.Comprobacion.Verificado);
+  return u"Terminado con " + EnteroStr(fila.Omitidos) +
+         (fila.Omitidos == 1 ? u" omitido" : u" omitidos");
 }
 
 platform::Color ColorEstado(TEstadoFila estado) {
@@ -71,6 +82,8 @@ platform::Color ColorEstado(TEstadoFila estado) {
       return platform::Rgb(90, 90, 90);
     case TEstadoFila::Detenido:
       return platform::Rgb(150, 80, 200);
+    case TEstadoFila::ConOmisiones:
+      return platform::Rgb(160, 80, 0);
   }
   return platform::Rgb(225, 225, 225);
 }
@@ -119,7 +132,8 @@ TResumen Resumir(const std::vector<TFila>& filas) {
     ++resumen.Memorias;
     const TEstadoFila estado = EstadoFila(fila);
     if (fila.Detenido) resumen.Detenida = true;
-    if (estado == TEstadoFila::Terminado) ++resumen.Terminadas;
+    if (estado == TEstadoFila::Terminado || estado == TEstadoFila::ConOmisiones) ++resumen.Terminadas;
+    if (estado == TEstadoFila::ConOmisiones) ++resumen.ConOmisiones;
     if (estado == TEstadoFila::Fallido || estado == TEstadoFila::Quitado) ++resumen.Fallidas;
     if (!Activo(estado)) continue;
     resumen.Quedan = std::max(resumen.Quedan, std::max<std::int64_t>(0, fila.TrabajoFin - fila.TrabajoPos));
@@ -145,7 +159,11 @@ std::u16string TextoResumen(const TResumen& resumen) {
   if (resumen.Memorias == 0) return u"Sin copia en curso.";
   std::u16string texto = u"Copia: " + Cuenta(resumen.Memorias, u"memoria", u"memorias") +
                          u", " + Cuenta(resumen.Terminadas, u"terminada", u"terminadas") +
-                         u", " + Cuenta(resumen.Fallidas, u"fallida", u"fallidas") + u".";
+                         u", " + Cuenta(resumen.Fallidas, u"fallida", u"fallidas") +
+                         (resumen.ConOmisiones > 0
+                              ? u", " + EnteroStr(resumen.ConOmisiones) + u" con omitidos"
+                              : u"") +
+                         u".";
   if (resumen.Terminadas + resumen.Fallidas == resumen.Memorias) {
     return texto + u" Terminada.";
   }

@@ -18,6 +18,8 @@ struct TFila {
   std::int64_t TrabajoFin = 0;
   // The user stopped the copy (the stop button) and this worker is suspended.
   bool Detenido = false;
+  // Entries of the job left out on this stick: names or sizes its file system cannot hold.
+  std::int64_t Omitidos = 0;
 
   // A row whose job is everything the worker has counted.
   static TFila De(const TInstantanea& foto) { return {foto, foto.DPos, foto.DFin, false}; }
@@ -34,13 +36,17 @@ enum class TEstadoFila : std::uint8_t {
   Fallido,
   Quitado,
   Detenido,
+  ConOmisiones,  // done, with entries of its job left out: not the whole job is on it
 };
-inline constexpr int kNumEstadosFila = 9;
+inline constexpr int kNumEstadosFila = 10;
 
 TEstadoFila EstadoFila(const TFila& fila);
 // The state as the row says it ("En cola", "Terminado: puede retirarse"); the source reads
 // where a destination writes, and a destination whose job was read back says so when done.
 std::u16string PalabraEstado(TEstadoFila estado, bool es_origen, bool verificado);
+// The word of a row: its state's, with the number of entries left out ("Terminado con 3
+// omitidos").
+std::u16string PalabraFila(const TFila& fila);
 platform::Color ColorEstado(TEstadoFila estado);
 // Whether the worker still has work of its job to do or to flush.
 bool Activo(TEstadoFila estado);
@@ -57,6 +63,7 @@ struct TResumen {
   int Memorias = 0;     // destinations with work in the job
   int Terminadas = 0;   // of them, every byte on the device
   int Fallidas = 0;     // of them, in error
+  int ConOmisiones = 0;  // of the ended ones, those with entries left out
   std::int64_t Quedan = 0;  // bytes left on the destination with the most left
   double Termina = 0;       // when the last one ends at its speed; 0: not known
   bool Detenida = false;    // the user stopped the copy

@@ -88,7 +88,10 @@ std::string LineaJson(const TRegistroTrabajo& r) {
   segundos("seconds_done", r.SegundosHecho);
   segundos("seconds_verified", r.SegundosVerificado);
   segundos("mb_s", MBs(r));
-  objeto.Ascii("result", r.Resultado).Json("error", ErrorJson(r.Error)).Json("differing", fallidos);
+  objeto.Ascii("result", r.Resultado)
+      .Json("error", ErrorJson(r.Error))
+      .Json("differing", fallidos)
+      .Json("omitted", OmisionesJson(r.Omitidos));
   return objeto.Texto() + "\n";
 }
 
@@ -103,7 +106,7 @@ std::string CarpetaInformes(const char* xdg_data_home, const char* home) {
 }
 
 void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double segundos,
-                                double ahora) {
+                                double ahora, const std::vector<TOmision>& omitidos) {
   TSeguimiento& s = seguimientos_[id];
   const TEstado estado = foto.Estado;
   const bool activo = estado == TEstado::EnCola || estado == TEstado::Escribiendo ||
@@ -124,8 +127,11 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   registro.Bytes = foto.DPos - s.PosInicio;
   registro.SegundosHecho = s.Hecho;
   if (estado == TEstado::Terminado) {
-    registro.Resultado = foto.Comprobacion.Verificado ? "verified" : "done";
+    registro.Resultado = !omitidos.empty()              ? "done_with_omissions"
+                         : foto.Comprobacion.Verificado ? "verified"
+                                                        : "done";
     if (foto.Comprobacion.Verificado) registro.SegundosVerificado = segundos - s.Inicio;
+    registro.Omitidos = omitidos;
   } else {
     registro.Resultado = estado == TEstado::Quitado ? "removed" : "failed";
     registro.Error = foto.LEC;

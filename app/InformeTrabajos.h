@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/PlanNombres.h"
 #include "engine/TDHilo.h"
 
 struct TRegistroTrabajo {
@@ -18,12 +19,15 @@ struct TRegistroTrabajo {
   std::int64_t Bytes = 0;
   double SegundosHecho = -1;       // to every byte on the device; -1: never
   double SegundosVerificado = -1;  // to every file read back and matched; -1: never
-  const char* Resultado = "";      // "verified", "done", "failed" or "removed"
+  // "verified", "done", "done_with_omissions", "failed" or "removed"
+  const char* Resultado = "";
   std::uint32_t Error = 0;
   std::vector<std::u16string> Fallidos;  // files that differed again after a copy made anew
+  std::vector<TOmision> Omitidos;        // entries of the job left out on the stick
 };
 
-// time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing
+// time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing (the
+// entries left out are in the JSON line alone, so that the CSV keeps its columns).
 std::string LineaCsv(const TRegistroTrabajo& registro);
 std::string LineaJson(const TRegistroTrabajo& registro);
 
@@ -37,8 +41,10 @@ class TInformeTrabajos {
   explicit TInformeTrabajos(std::string carpeta) : carpeta_(std::move(carpeta)) {}
   const std::string& Carpeta() const { return carpeta_; }
 
-  // A destination's snapshot at `segundos` of a steady clock, and `ahora` of the program's.
-  void Observar(TIdDestino id, const TInstantanea& foto, double segundos, double ahora);
+  // A destination's snapshot at `segundos` of a steady clock, and `ahora` of the program's, with
+  // what its job left out.
+  void Observar(TIdDestino id, const TInstantanea& foto, double segundos, double ahora,
+                const std::vector<TOmision>& omitidos);
 
  private:
   struct TSeguimiento {

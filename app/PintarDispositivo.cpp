@@ -56,8 +56,7 @@ void TextoSobreBarra(platform::Canvas& canvas, int x, int y, const std::u16strin
 platform::Rect EtiquetaEstado(const TFila& fila, platform::Canvas& canvas,
                               const platform::Rect& R) {
   const int mitad = R.Top + (R.Bottom - R.Top) / 2;
-  const std::u16string palabra = PalabraEstado(EstadoFila(fila), fila.Foto.EsOrigen,
-                                                 fila.Foto.Comprobacion.Verificado);
+  const std::u16string palabra = PalabraFila(fila);
   const int ancho = canvas.TextWidth(palabra) + 2 * Margen(canvas);
   // The item's last row holds its closing line.
   return {std::max(R.Left, R.Right - ancho - 1), mitad, R.Right - 1, R.Bottom - 1};
@@ -111,8 +110,7 @@ void PintarDispositivo(const TFila& fila, const TColores& colores, platform::Can
     const platform::Color color_etiqueta = ColorEstado(estado);
     canvas.SetFontColor(LetraLegible(color_etiqueta, platform::Rgb(0, 0, 0)));
     canvas.SetClipRect(etiqueta);
-    canvas.TextOut(etiqueta.Left + Margen(canvas), D.Top,
-                   PalabraEstado(estado, foto.EsOrigen, foto.Comprobacion.Verificado));
+    canvas.TextOut(etiqueta.Left + Margen(canvas), D.Top, PalabraFila(fila));
     canvas.ClearClipRect();
     canvas.HorizontalLine(D.Left, D.Right, R.Bottom - 1);
   } catch (...) {

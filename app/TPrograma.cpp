@@ -172,7 +172,8 @@ void TPrograma::TimerVTimer() {
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   for (const auto& hilo : DList) {
     if (hilo->GetOD() != nullptr && !hilo->EsLaFuente()) {
-      Informe.Observar(hilo->GetId(), hilo->GetInstantanea(), segundos, Entorno->Env->Now());
+      Informe.Observar(hilo->GetId(), hilo->GetInstantanea(), segundos, Entorno->Env->Now(),
+                       Omisiones(*hilo));
     }
   }
   SondeosRespondidos();
@@ -205,6 +206,7 @@ TFila TPrograma::Fila(const TDHilo& hilo) const {
   fila.Detenido = Botones[ToolButtonContinuarDetener].ImageIndex != 0 && hilo.Suspended();
   if (it == Trabajos.end()) return fila;
   const TTrabajo& trabajo = it->second;
+  fila.Omitidos = static_cast<std::int64_t>(trabajo.Omitidos.size());
   fila.TrabajoPos = fila.Foto.DPos - trabajo.BasePos;
   fila.TrabajoFin = fila.Foto.DFin - trabajo.BaseFin;
   // Files written over give their space back as they are created again: while the job runs the
@@ -241,11 +243,27 @@ void TPrograma::EmpezarTrabajos() {
     trabajo.BasePos = hilo->GetDPos();
     trabajo.BaseFin = hilo->GetDFin();
     trabajo.Reemplazo = 0;
+    trabajo.Omitidos.clear();
+    trabajo.NombresOmitidos.clear();
   }
 }
 
 void TPrograma::SumarReemplazo(const TDHilo& hilo, std::int64_t bytes) {
   Trabajos[hilo.GetId()].Reemplazo += bytes;
+}
+
+void TPrograma::Omitir(const TDHilo& hilo, const std::vector<TOmision>& omisiones) {
+  TTrabajo& trabajo = Trabajos[hilo.GetId()];
+  for (const TOmision& omision : omisiones) {
+    if (trabajo.NombresOmitidos.insert(omision.DNombre).second)
+      trabajo.Omitidos.push_back(omision);
+  }
+}
+
+const std::vector<TOmision>& TPrograma::Omisiones(const TDHilo& hilo) const {
+  static const std::vector<TOmision> kNinguna;
+  const auto it = Trabajos.find(hilo.GetId());
+  return it == Trabajos.end() ? kNinguna : it->second.Omitidos;
 }
 
 void TPrograma::PBMemoriaPaint(platform::Canvas& canvas, int W, int H) {

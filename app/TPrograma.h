@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/FilaDispositivo.h"
 #include "app/TColores.h"
 #include "app/InformeTrabajos.h"
+#include "app/PlanNombres.h"
 #include "app/TEncargos.h"
 #include "app/TSondeos.h"
 #include "app/TVistaDispositivos.h"
@@ -101,6 +103,10 @@ class TPrograma {
   // A drop gives `hilo` a file that replaces `bytes` already on its drive: while the job runs
   // its row counts them as space the job gives back.
   void SumarReemplazo(const TDHilo& hilo, std::int64_t bytes);
+  // The entries the current job of `hilo` left out on its stick (TPlanNombres), each once, in
+  // the order found. Main thread.
+  void Omitir(const TDHilo& hilo, const std::vector<TOmision>& omisiones);
+  const std::vector<TOmision>& Omisiones(const TDHilo& hilo) const;
   // The device refresh. A drive whose probe does not answer in time gets a row "Sin
   // respuesta" whose worker has serial 0: it is never a source or a destination, nor listed,
   // until its answer comes (SondeosRespondidos refreshes again then).
@@ -272,6 +278,8 @@ class TPrograma {
     std::int64_t BaseFin = 0;
     std::int64_t PosEspacio = 0;
     std::int64_t Reemplazo = 0;
+    std::vector<TOmision> Omitidos;
+    std::set<std::u16string> NombresOmitidos;  // their DNombre
   };
   std::map<TIdDestino, TTrabajo> Trabajos;
   // The workers ended by TerminarYEsperar, still waited for by a later call.

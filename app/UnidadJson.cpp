@@ -77,3 +77,15 @@ std::string FallidosJson(const std::vector<TArchivoFallido>& fallidos, bool (*to
   }
   return lista + "]";
 }
+
+std::string OmisionesJson(const std::vector<TOmision>& omisiones) {
+  std::string lista = "[";
+  for (const TOmision& omision : omisiones) {
+    if (lista.size() > 1) lista.push_back(',');
+    lista += TObjetoJson()
+                 .Texto("file", NombreConBarras(omision.DNombre))
+                 .Texto("reason", omision.Motivo)
+                 .Texto();
+  }
+  return lista + "]";
+}

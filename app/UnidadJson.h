@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/Json.h"
+#include "app/PlanNombres.h"
 #include "engine/TDHilo.h"
 
 // A volume serial as users read it: eight hexadecimal digits, upper case ("000000E0").
@@ -18,6 +19,8 @@ const char* PapelJson(const TDHilo& hilo);
 std::u16string NombreConBarras(std::u16string nombre);
 // {"code":112,"message":"..."}, or null for 0.
 std::string ErrorJson(std::uint32_t code);
+// [{"file":"Fotos/por qué?.txt","reason":"..."}]: the entries a job left out on a stick.
+std::string OmisionesJson(const std::vector<TOmision>& omisiones);
 
 // The names of the files of a read-back that `toma` takes, as a JSON array of paths with slashes.
 std::string FallidosJson(const std::vector<TArchivoFallido>& fallidos, bool (*toma)(TFalla));

@@ -67,6 +67,7 @@ int TCorrida::Seguir(const std::shared_ptr<TDHilo>& origen,
     seguido.Hilo = hilo;
     seguido.Rec = hilo->GetAppRec();
     seguido.Foto = hilo->GetInstantanea();
+    seguido.Omitidos = P.Omisiones(*hilo);
     destinos_.push_back(std::move(seguido));
   }
   expulsiones_.resize(destinos_.size());
@@ -209,7 +210,8 @@ void TCorrida::Comprobar() {
 }
 
 void TCorrida::Terminar(TSeguido& destino) {
-  destino.Resultado = TResultado::Terminado;
+  destino.Resultado =
+      destino.Omitidos.empty() ? TResultado::Terminado : TResultado::ConOmisiones;
   if (!expulsar_) return;
   const std::size_t i = static_cast<std::size_t>(&destino - destinos_.data());
   destino.Expulsado = TExpulsado::EnCurso;

@@ -77,6 +77,7 @@ class TInformeJson final : public TInforme {
           .Entero("bytes_total", d.Foto.DFin)
           .Json("error", ErrorJson(d.Error));
       Archivo(objeto, d.Resultado == TResultado::Fallido ? d.Archivo : std::u16string());
+      objeto.Json("omitted", OmisionesJson(d.Omitidos));
       if (d.Expulsado == TExpulsado::No) {
         objeto.Nulo("ejected");
       } else {

@@ -30,6 +30,13 @@ void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
       case TResultado::Quitado:
         linea = quien + "quitado antes de terminar";
         break;
+      case TResultado::ConOmisiones:
+        for (const TOmision& omision : d.Omitidos) {
+          if (!linea.empty()) linea += "\n";
+          linea += quien + "no se copia " + platform::ToUtf8(NombreConBarras(omision.DNombre)) +
+                   ": " + platform::ToUtf8(omision.Motivo);
+        }
+        break;
       default:
         break;
     }

@@ -6,6 +6,8 @@ const char* ResultadoJson(TResultado resultado) {
   switch (resultado) {
     case TResultado::Terminado:
       return "done";
+    case TResultado::ConOmisiones:
+      return "done_with_omissions";
     case TResultado::Fallido:
       return "failed";
     case TResultado::Quitado:
@@ -22,6 +24,8 @@ std::u16string ResultadoTexto(TResultado resultado) {
   switch (resultado) {
     case TResultado::Terminado:
       return u"terminado";
+    case TResultado::ConOmisiones:
+      return u"terminado con omitidos";
     case TResultado::Fallido:
       return u"fallido";
     case TResultado::Quitado:

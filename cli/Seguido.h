@@ -6,11 +6,13 @@
 #include <memory>
 #include <string>
 
+#include "app/PlanNombres.h"
 #include "engine/TDHilo.h"
 
 enum class TResultado {
   EnCurso,     // not ended yet
   Terminado,   // every byte it was given is on the drive
+  ConOmisiones,  // done, with entries of the job left out that its file system cannot hold
   Fallido,     // in error
   Quitado,     // the drive went away
   Cancelado,   // cancelled by a signal before it was done
@@ -26,15 +28,16 @@ struct TSeguido {
   TResultado Resultado = TResultado::EnCurso;
   std::uint32_t Error = 0;     // the error it failed with
   std::u16string Archivo;      // the file it failed on, relative to its root
+  std::vector<TOmision> Omitidos;  // what the job left out on it (a destination's)
   TExpulsado Expulsado = TExpulsado::No;
   std::uint32_t ErrorExpulsion = 0;
   // Turns of the worker when the source was first seen with nothing left to hand out.
   std::uint64_t VueltasOrigenQuieto = 0;
 };
 
-// "done", "failed", "removed", "cancelled", "unfinished".
+// "done", "done_with_omissions", "failed", "removed", "cancelled", "unfinished".
 const char* ResultadoJson(TResultado resultado);
-// "terminado", "fallido", "quitado", "cancelado", "sin terminar".
+// "terminado", "terminado con omitidos", "fallido", "quitado", "cancelado", "sin terminar".
 std::u16string ResultadoTexto(TResultado resultado);
 // "UNO (E)": how the terminal names a drive.
 std::string NombreUnidad(const THRec& rec);

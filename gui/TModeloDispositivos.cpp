@@ -17,9 +17,7 @@ QVariant TModeloDispositivos::data(const QModelIndex& index, int role) const {
     case RolFila:
       return QVariant::fromValue(*fila);
     case Qt::DisplayRole:
-      return QString::fromStdU16String(LineaFila(*fila) + u" - " +
-                                       PalabraEstado(EstadoFila(*fila), foto->EsOrigen,
-                                                     foto->Comprobacion.Verificado));
+      return QString::fromStdU16String(LineaFila(*fila) + u" - " + PalabraFila(*fila));
     case Qt::ToolTipRole: {
       const std::u16string& nombre =
           foto->EsOrigen ? foto->Muestra.ONombre : foto->Muestra.DNombre;

@@ -157,7 +157,10 @@ class OrsantaCliTest : public ::testing::Test {
     semilla_ = azar();
   }
 
-  Volumen Nuevo(const std::string& nombre, std::int64_t talla = 64 << 20) {
+  // `sistema`: "ext4", or "exfat" or "ntfs" through FUSE (whose serial comes from their own
+  // tools, not `serie`).
+  Volumen Nuevo(const std::string& nombre, std::int64_t talla = 64 << 20,
+                const std::string& sistema = "ext4") {
     std::mt19937 azar(semilla_ + static_cast<unsigned>(volumenes_++));
     auto hex = [&](int digitos) {
       std::string texto;
@@ -175,6 +178,7 @@ class OrsantaCliTest : public ::testing::Test {
     opciones.size_bytes = talla;
     opciones.label = v.etiqueta;
     opciones.uuid = uuid;
+    opciones.file_system = sistema;
     v.volumen = std::make_unique<LoopVolume>(opciones);
     EXPECT_TRUE(v.volumen->ok()) << v.volumen->error();
     return v;
@@ -223,6 +227,47 @@ class OrsantaCliTest : public ::testing::Test {
 
 testing_support::TempFolder* OrsantaCliTest::carpeta_programa_ = nullptr;
 std::string OrsantaCliTest::programa_;
+
+// An exFAT stick beside an ext4 one: a name it cannot hold is left out of its job, named on
+// standard error and in the summary with its reason, and the exit status says the job is not
+// whole on it; everything else reaches it, and the ext4 stick gets everything.
+TEST_F(OrsantaCliTest, AnExfatStickNamesWhatItCannotHoldAndTheExitStatusSaysSo) {
+  if (!LoopVolume::Available("exfat")) GTEST_SKIP() << "exFAT sticks need FUSE";
+  const Volumen fuente = Nuevo("src"), exfat = Nuevo("ex", 64 << 20, "exfat"), ext4 = Nuevo("e4");
+  const fs::path carpeta = fuente.Raiz() / "Carpeta";
+  EscribirAzar(carpeta / "bien.txt", 3000, 1);
+  EscribirAzar(carpeta / "por qué?.txt", 2000, 2);
+  std::string salida, errores;
+  ASSERT_EQ(Correr({"copy", "--json", "--to", exfat.etiqueta, "--to", ext4.etiqueta,
+                    carpeta.string()},
+                   &salida, &errores),
+            1)
+      << errores << salida;
+  EXPECT_NE(errores.find("no se copia Carpeta/por qué?.txt: nombre no permitido en exFAT: '?'"),
+            std::string::npos)
+      << errores;
+  EXPECT_TRUE(MismoContenido(carpeta / "bien.txt", exfat.Raiz() / "Carpeta/bien.txt"));
+  EXPECT_FALSE(fs::exists(exfat.Raiz() / "Carpeta/por qué?.txt"));
+  EXPECT_EQ(CompararArboles(carpeta.string(), (ext4.Raiz() / "Carpeta").string()), "");
+
+  const std::vector<ValorJson> sucesos = Sucesos(salida);
+  ASSERT_FALSE(sucesos.empty());
+  const ValorJson& resumen = sucesos.back();
+  ASSERT_EQ(resumen.Texto("event"), "summary");
+  EXPECT_EQ(resumen.Entero("status"), 1);
+  for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
+    const auto& omitidos = d.Miembro("omitted")->lista;
+    if (d.Texto("label") == exfat.etiqueta) {
+      EXPECT_EQ(d.Texto("result"), "done_with_omissions");
+      ASSERT_EQ(omitidos.size(), 1u);
+      EXPECT_EQ(omitidos[0].Miembro("file")->texto, u"Carpeta/por qué?.txt");
+      EXPECT_EQ(omitidos[0].Texto("reason"), "nombre no permitido en exFAT: '?'");
+    } else {
+      EXPECT_EQ(d.Texto("result"), "done");
+      EXPECT_TRUE(omitidos.empty());
+    }
+  }
+}
 
 TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
   const Volumen fuente = Nuevo("src", 128 << 20);

@@ -128,6 +128,37 @@ TEST_F(EstadosFilaTest, SummaryWhenStoppedWhenQueuedAndWhenDone) {
   EXPECT_EQ(TextoResumen(Resumir({Fila(TEstado::Reposo, 0, 0)})), u"Sin copia en curso.");
 }
 
+// A stick whose job left entries out ends in a state of its own, never plainly done or
+// verified, also when nothing else was left for it to write; the summary counts it.
+TEST_F(EstadosFilaTest, AStickWithEntriesLeftOutSaysSoAndHowMany) {
+  const struct {
+    TEstado estado;
+    std::int64_t omitidos;
+    bool verificado;
+    TEstadoFila esperado;
+    const char16_t* palabra;
+  } casos[] = {
+      {TEstado::Terminado, 3, true, TEstadoFila::ConOmisiones, u"Terminado con 3 omitidos"},
+      {TEstado::Terminado, 1, false, TEstadoFila::ConOmisiones, u"Terminado con 1 omitido"},
+      {TEstado::Reposo, 2, false, TEstadoFila::ConOmisiones, u"Terminado con 2 omitidos"},
+      {TEstado::Escribiendo, 2, false, TEstadoFila::Escribiendo, u"Escribiendo"},
+      {TEstado::Fallido, 2, false, TEstadoFila::Fallido, u"Fallido"},
+      {TEstado::Terminado, 0, true, TEstadoFila::Terminado, u"Verificado: puede retirarse"},
+  };
+  for (const auto& caso : casos) {
+    TFila fila = Fila(caso.estado, 100, 100, 0, 0, caso.estado == TEstado::Fallido ? 5 : 0);
+    fila.Omitidos = caso.omitidos;
+    fila.Foto.Comprobacion.Verificado = caso.verificado;
+    EXPECT_EQ(EstadoFila(fila), caso.esperado) << platform::ToUtf8(caso.palabra);
+    EXPECT_EQ(PalabraFila(fila), caso.palabra);
+    EXPECT_FALSE(Activo(EstadoFila(fila)) && caso.esperado == TEstadoFila::ConOmisiones);
+  }
+  TFila con_omisiones = Fila(TEstado::Terminado, 100, 100);
+  con_omisiones.Omitidos = 4;
+  EXPECT_EQ(TextoResumen(Resumir({con_omisiones, Fila(TEstado::Terminado, 100, 100)})),
+            u"Copia: 2 memorias, 2 terminadas, 0 fallidas, 1 con omitidos. Terminada.");
+}
+
 TEST_F(EstadosFilaTest, LegibleTextKeepsTheContrastOnAnyColour) {
   EXPECT_NEAR(Contraste(platform::Rgb(0, 0, 0), platform::Rgb(255, 255, 255)), 21.0, 1e-9);
   EXPECT_NEAR(Contraste(platform::Rgb(247, 255, 255), platform::Rgb(0, 210, 210)), 1.86, 0.01);

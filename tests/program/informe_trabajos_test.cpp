@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/InformeTrabajos.h"
+#include "app/UnidadJson.h"
 #include "tests/support/json_prueba.h"
 #include "tests/support/temp_folder.h"
 
@@ -34,6 +35,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
     std::vector<Paso> pasos;
     std::string csv;  // the record's line less its time; empty: no record
     std::string resultado;
+    std::vector<TOmision> omitidos = {};
   } casos[] = {
       {"verificado",
        {{10, TEstado::EnCola, 1000},
@@ -51,6 +53,11 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       {"quitado", {{0, TEstado::EnCola, 0}, {1, TEstado::Quitado, 0}},
        "STICK,00C0FFEE,2,0,,,,removed,,\n", "removed"},
       {"sin_trabajo", {{0, TEstado::Reposo, 0}, {1, TEstado::Terminado, 0}}, "", ""},
+      {"con_omitidos",
+       {{10, TEstado::Escribiendo, 1000}, {12, TEstado::Terminado, 4001000, 0, true}},
+       "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,done_with_omissions,,\n",
+       "done_with_omissions",
+       {{u"Fotos\\por qué?.txt", u"nombre no permitido en exFAT: '?'"}}},
   };
   for (const auto& caso : casos) {
     testing_support::TempFolder carpeta;
@@ -68,7 +75,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       for (const std::u16string& nombre : paso.fallidos) {
         foto.Comprobacion.Fallidos.push_back({nombre, TFalla::Contenido});
       }
-      informe.Observar(7, foto, paso.segundos, 45000.5);
+      informe.Observar(7, foto, paso.segundos, 45000.5, caso.omitidos);
     }
     if (caso.csv.empty()) {
       EXPECT_FALSE(std::filesystem::exists(raiz / "informe.csv")) << caso.nombre;
@@ -86,6 +93,12 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
     EXPECT_EQ(json->Texto("result"), caso.resultado) << caso.nombre;
     EXPECT_EQ(json->Texto("serial"), "00C0FFEE") << caso.nombre;
     EXPECT_EQ(json->Entero("files"), 2) << caso.nombre;
+    const auto& omitidos = json->Miembro("omitted")->lista;
+    ASSERT_EQ(omitidos.size(), caso.omitidos.size()) << caso.nombre;
+    for (std::size_t i = 0; i < omitidos.size(); ++i) {
+      EXPECT_EQ(omitidos[i].Miembro("file")->texto, NombreConBarras(caso.omitidos[i].DNombre));
+      EXPECT_EQ(omitidos[i].Miembro("reason")->texto, caso.omitidos[i].Motivo);
+    }
   }
 }
 

@@ -1,5 +1,5 @@
-// Real loop-mounted ext4 volumes given to the program as the drives of a fake drive table, with
-// the names, labels, serials and sector sizes a test chooses; and the wait for the workers to
+// Real loop-mounted volumes (ext4 unless said) given to the program as the drives of a fake
+// drive table, with the names, labels, serials, sector sizes and file systems a test chooses; and the wait for the workers to
 // finish what they were given.
 #pragma once
 
@@ -25,17 +25,19 @@ class UnidadesEnVolumenes {
     std::u16string etiqueta;
     std::uint32_t serie;
     unsigned sector_size = 512;
+    std::string sistema = "ext4";  // or "exfat", "ntfs" (through FUSE), "xfs", "btrfs"
   };
 
   explicit UnidadesEnVolumenes(const std::vector<Unidad>& unidades) {
-    if (!LoopVolume::Available()) {
-      error_ = "needs root and loop devices";
-      return;
-    }
     tabla_ = platform::MakeFakeDrives();
     for (const Unidad& u : unidades) {
+      if (!LoopVolume::Available(u.sistema)) {
+        error_ = "needs root, loop devices and, for " + u.sistema + ", FUSE";
+        return;
+      }
       LoopVolume::Options opciones;
       opciones.sector_size = u.sector_size;
+      opciones.file_system = u.sistema;
       auto volumen = std::make_unique<LoopVolume>(opciones);
       if (!volumen->ok()) {
         error_ = volumen->error();
@@ -43,7 +45,7 @@ class UnidadesEnVolumenes {
       }
       const std::u16string letra = tabla_->Put({u.letra, volumen->mount_point(), u.etiqueta,
                                                 u.serie, platform::DRIVE_REMOVABLE,
-                                                u.sector_size, true});
+                                                u.sector_size, true, u.sistema});
       letras_.push_back(letra);
       volumenes_[letra] = std::move(volumen);
     }

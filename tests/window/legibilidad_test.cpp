@@ -208,6 +208,8 @@ class LegibilidadTest : public QObject {
                                TEstado::Quitado,   TEstado::Escribiendo};
     for (TEstado estado : estados) filas.push_back(FilaNormal(estado));
     filas.back().Detenido = true;
+    filas.push_back(FilaNormal(TEstado::Terminado));
+    filas.back().Omitidos = 3;
     ListaDeFilas filas_lista(programa, filas, 640);
     QVERIFY(QTest::qWaitForWindowExposed(&filas_lista.vista));
     const QImage imagen = filas_lista.vista.viewport()->grab().toImage();
@@ -221,7 +223,7 @@ class LegibilidadTest : public QObject {
       const QRect r = filas_lista.vista.visualRect(filas_lista.modelo.index(i, 0));
       const platform::Rect etiqueta =
           EtiquetaEstado(filas[i], canvas, {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
-      const std::u16string palabra = PalabraEstado(estado, false, false);
+      const std::u16string palabra = PalabraFila(filas[i]);
       QCOMPARE(etiqueta.Width(), canvas.TextWidth(palabra) + 2 * std::max(2, canvas.TextHeight(u"Wg") / 4));
       QCOMPARE(imagen.pixelColor(etiqueta.Right - 1, etiqueta.Top), ColorQt(ColorEstado(estado)));
       QCOMPARE(imagen.pixelColor(etiqueta.Left, etiqueta.Bottom - 1), ColorQt(ColorEstado(estado)));
