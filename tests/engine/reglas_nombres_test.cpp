@@ -76,8 +76,12 @@ TEST(ReglasNombres, EachFileSystemRefusesWhatItCannotHoldAndNamesWhy) {
     EXPECT_EQ(RevisarNombre(exfat, c.nombre).Falta, c.fat);
     EXPECT_EQ(RevisarNombre(ntfs, c.nombre).Falta, c.ntfs);
     EXPECT_EQ(RevisarNombre(ext4, c.nombre).Falta, c.ext4);
-    if (c.fat == TFaltaNombre::Caracter) EXPECT_EQ(en_fat.Caracter, c.caracter);
-    if (!c.parte.empty()) EXPECT_EQ(en_fat.Nombre, c.parte);
+    if (c.fat == TFaltaNombre::Caracter) {
+      EXPECT_EQ(en_fat.Caracter, c.caracter);
+    }
+    if (!c.parte.empty()) {
+      EXPECT_EQ(en_fat.Nombre, c.parte);
+    }
   }
 }
 
