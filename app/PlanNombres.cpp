@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/TallaStr.h"
 #include "app/UnidadJson.h"
 #include "platform/files.h"
 #include "records/Tallas.h"
@@ -37,10 +38,8 @@ std::u16string TextoProblema(const TReglasNombres& reglas, const TProblemaNombre
 
 std::u16string TextoTalla(const TReglasNombres& reglas) {
   // The largest file is one byte under a whole number of GiB (FAT32's 4 GiB).
-  const std::int64_t gib = (reglas.MaxTalla + 1) >> 30;
-  std::u16string numero;
-  for (char c : std::to_string(gib)) numero.push_back(static_cast<char16_t>(c));
-  return u"mayor de " + numero + u" GiB, el límite de " + reglas.Sistema;
+  return u"mayor de " + EnteroStr((reglas.MaxTalla + 1) >> 30) + u" GiB, el límite de " +
+         reglas.Sistema;
 }
 
 }  // namespace
