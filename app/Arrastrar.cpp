@@ -9,6 +9,7 @@
 #include "app/Ocupado.h"
 #include "app/TPrograma.h"
 #include "app/TallaStr.h"
+#include "app/TextoError.h"
 #include "app/TSuspension.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -92,6 +93,7 @@ struct TAgregados {
 };
 
 TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
+                              const std::vector<TOmision>& sin_leer,
                               const std::vector<TDHilo*>& destinos) {
   TAgregados agregados;
   const std::int64_t n = static_cast<std::int64_t>(arrastrados.size());
@@ -99,7 +101,8 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
   std::vector<std::vector<bool>> presentes(destinos.size());
   // Bytes of an older file each copy writes over: its space comes back as the job runs.
   std::vector<std::vector<std::int64_t>> reemplazos(destinos.size());
-  std::vector<std::vector<TOmision>> omisiones(destinos.size());
+  // What the scan of the source left out is left out of every stick's job.
+  std::vector<std::vector<TOmision>> omisiones(destinos.size(), sin_leer);
   try {
     for (std::int64_t d = 0; d < m; ++d) {
       TDHilo& W = *destinos[d];
@@ -182,7 +185,7 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
   for (std::int64_t d = 0; d < m; ++d) {
     if (omisiones[d].empty()) continue;
     P.Omitir(*destinos[d], omisiones[d]);
-    agregados.omitidas += static_cast<std::int64_t>(omisiones[d].size());
+    agregados.omitidas += static_cast<std::int64_t>(omisiones[d].size() - sin_leer.size());
   }
   return agregados;
 }
@@ -307,9 +310,15 @@ TDHilo* TPrograma::EncontrarMontaje(const std::vector<std::shared_ptr<TDHilo>>& 
   return nullptr;
 }
 
-TLista TPrograma::ListarArrastrados(const std::vector<std::u16string>& nombres) {
+TLista TPrograma::ListarArrastrados(const std::vector<std::u16string>& nombres,
+                                   std::vector<TOmision>& omitidos) {
   TLista lista;
+  Arrastre.emplace();
   try {
+    for (const std::u16string& N : nombres) {
+      std::string raiz;
+      if (platform::GetFinalPath(u"\\\\?\\" + N, &raiz)) Arrastre->Raices.push_back(std::move(raiz));
+    }
     for (const std::u16string& N : nombres) {
       // The entry's own name starts after the last backslash below the root: the mount point
       // that names the root may hold backslashes of its own.
@@ -325,7 +334,12 @@ TLista TPrograma::ListarArrastrados(const std::vector<std::u16string>& nombres) 
         continue;
       }
       platform::FileAttributeData datos;
-      if (!Entorno->Env->GetFileAttributesEx(u"\\\\?\\" + N, &datos)) continue;
+      if (!Entorno->Env->GetFileAttributesEx(u"\\\\?\\" + N, &datos)) {
+        Arrastre->Omitidos.push_back(
+            {N.substr(std::min(base, N.size())),
+             u"no se pudo leer: " + MensajeError(platform::GetLastError())});
+        continue;
+      }
       platform::FindData W;
       W.Attributes = datos.Attributes;
       W.Times = datos.Times;
@@ -336,6 +350,8 @@ TLista TPrograma::ListarArrastrados(const std::vector<std::u16string>& nombres) 
   } catch (...) {
     // The scan ends; the records made so far stay.
   }
+  omitidos = std::move(Arrastre->Omitidos);
+  Arrastre.reset();
   return lista;
 }
 
@@ -368,6 +384,7 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
   for (TDHilo* W : destinos) W->GetEspacioLibre();
 
   TAgregados agregados;
+  std::vector<TOmision> sin_leer;
   std::int64_t entradas = 0;
   std::exception_ptr fallo;
   {
@@ -376,7 +393,7 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
     TLista arrastrados;
     {
       TSuspension suspension(*OCopia);
-      arrastrados = ListarArrastrados(nombres);
+      arrastrados = ListarArrastrados(nombres, sin_leer);
     }
     entradas = static_cast<std::int64_t>(arrastrados.size());
     Refrescar();
@@ -384,7 +401,7 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
       if (eliminar) {
         EliminarArrastrados(*this, arrastrados, destinos);
       } else {
-        agregados = AgregarArrastrados(*this, arrastrados, destinos);
+        agregados = AgregarArrastrados(*this, arrastrados, sin_leer, destinos);
       }
     } catch (...) {
       // Kept for after the tail: no record may stay queued without a destination.
@@ -421,5 +438,11 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
     Aviso += u" " + EnteroStr(agregados.omitidas) +
              (agregados.omitidas == 1 ? u" copia omitida" : u" copias omitidas") +
              u": su memoria no admite el nombre o el tamaño (vea su fila).";
+  }
+  if (!eliminar && !sin_leer.empty()) {
+    const auto n = static_cast<std::int64_t>(sin_leer.size());
+    Aviso += u" " + EnteroStr(n) +
+             (n == 1 ? u" entrada del origen no se copia" : u" entradas del origen no se copian") +
+             u": no se pudo leer o no es un archivo ni una carpeta (vea las filas).";
   }
 }

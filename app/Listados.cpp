@@ -5,6 +5,7 @@
 
 #include "app/ArchivoDeUnidad.h"
 #include "app/TallaStr.h"
+#include "app/TextoError.h"
 #include "records/Listado.h"
 #include "app/UnidadEnAviso.h"
 #include "app/Ocupado.h"
@@ -56,30 +57,62 @@ class TBusqueda {
 
 }  // namespace
 
-void TPrograma::RecorrerCarpeta(std::deque<std::unique_ptr<TFRec>>& lista,
-                                const std::u16string& F, std::size_t base) {
+platform::ErrorCode TPrograma::RecorrerCarpeta(std::deque<std::unique_ptr<TFRec>>& lista,
+                                               const std::u16string& F, std::size_t base) {
   // Links to folders are followed; one that leads back into a folder the scan is inside of
   // would nest without end, so the scan stops there. Two links to one folder elsewhere are
   // both scanned.
   platform::FileIdentity carpeta;
-  if (!platform::GetFileIdentity(u"\\\\?\\" + F, &carpeta) ||
-      std::find(CarpetasEnCurso.begin(), CarpetasEnCurso.end(), carpeta) !=
-          CarpetasEnCurso.end()) {
-    return;
+  if (!platform::GetFileIdentity(u"\\\\?\\" + F, &carpeta)) return platform::GetLastError();
+  if (std::find(CarpetasEnCurso.begin(), CarpetasEnCurso.end(), carpeta) !=
+      CarpetasEnCurso.end()) {
+    return platform::ERROR_SUCCESS;
   }
   // A listing scans its own stick only: a link there to a folder of another volume (the
   // system's root, say) is listed by its name and not descended into. The stick is told by its
   // mount: a btrfs subvolume on it has a device number of its own but is the stick's.
-  if (VolumenListado && carpeta.Mount != *VolumenListado) return;
+  if (VolumenListado && carpeta.Mount != *VolumenListado) return platform::ERROR_SUCCESS;
   TDentroDe dentro(CarpetasEnCurso, carpeta);
   platform::FindData W;
-  // A folder that cannot be listed adds nothing below it.
   platform::Env& env = *Entorno->Env;
   const TBusqueda busqueda(env, env.FindFirstFile(u"\\\\?\\" + F + u"*", &W));
-  if (busqueda.get() == platform::kInvalidHandle) return;
+  if (busqueda.get() == platform::kInvalidHandle) {
+    const platform::ErrorCode error = platform::GetLastError();
+    return error == platform::ERROR_FILE_NOT_FOUND ? platform::ERROR_SUCCESS : error;
+  }
   do {
     AgregarFR(lista, F + W.Name, base, W);
   } while (env.FindNextFile(busqueda.get(), &W));
+  const platform::ErrorCode error = platform::GetLastError();
+  return error == platform::ERROR_NO_MORE_FILES ? platform::ERROR_SUCCESS : error;
+}
+
+std::u16string TPrograma::MotivoOrigen(const std::u16string& P,
+                                       const platform::FindData& W) const {
+  if (W.Attributes & platform::FILE_ATTRIBUTE_OFFLINE) return u"enlace roto";
+  if (W.Attributes & platform::FILE_ATTRIBUTE_DEVICE)
+    return u"no es un archivo ni una carpeta (tubería, socket o dispositivo)";
+  if (W.Attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) {
+    std::string destino;
+    if (!platform::GetFinalPath(u"\\\\?\\" + P, &destino)) return u"enlace roto";
+    const bool dentro = std::any_of(Arrastre->Raices.begin(), Arrastre->Raices.end(),
+                                    [&](const std::string& raiz) {
+                                      return destino == raiz ||
+                                             (destino.starts_with(raiz) &&
+                                              (raiz.ends_with('/') || destino[raiz.size()] == '/'));
+                                    });
+    if (!dentro)
+      return u"enlace a '" + platform::DecodeName(destino) + u"', fuera de lo arrastrado";
+  }
+  if (W.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) {
+    platform::FileIdentity carpeta;
+    if (platform::GetFileIdentity(u"\\\\?\\" + P, &carpeta) &&
+        std::find(CarpetasEnCurso.begin(), CarpetasEnCurso.end(), carpeta) !=
+            CarpetasEnCurso.end()) {
+      return u"enlace a una carpeta que lo contiene";
+    }
+  }
+  return {};
 }
 
 void TPrograma::AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::u16string& P,
@@ -90,16 +123,41 @@ void TPrograma::AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::
   // The checksum file a verified job left is the program's, no user data to copy or list.
   if (EsManifiesto(rec->ONombre)) return;
   rec->DNombre = P.substr(std::min(base, P.size()));
+  if (Arrastre) {
+    std::u16string motivo = MotivoOrigen(P, W);
+    if (!motivo.empty()) {
+      Arrastre->Omitidos.push_back({rec->DNombre, std::move(motivo)});
+      return;
+    }
+  } else if (W.Attributes & platform::FILE_ATTRIBUTE_OFFLINE) {
+    return;  // a listing holds what a stick has: a link that leads nowhere holds nothing
+  }
   rec->Talla = W.Size;
-  rec->Atributos = W.Attributes;
+  // What kind of entry it was is the scan's to judge: the record keeps what a copy is given.
+  rec->Atributos = W.Attributes & ~(platform::FILE_ATTRIBUTE_REPARSE_POINT |
+                                    platform::FILE_ATTRIBUTE_DEVICE |
+                                    platform::FILE_ATTRIBUTE_OFFLINE);
   rec->Tiempo = {W.Times.Creation, W.Times.LastAccess, W.Times.LastWrite};
   const bool carpeta = (rec->Atributos & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const std::u16string nombre = rec->DNombre;
   lista.push_back(std::move(rec));
   if (ProgresoPendiente()) {
     ProgresoTexto = u"Creando lista " + EnteroStr(static_cast<std::int64_t>(lista.size()));
     Refrescar();
   }
-  if (carpeta) RecorrerCarpeta(lista, P + u"\\", base);
+  if (!carpeta) return;
+  const std::size_t hasta = lista.size();
+  const platform::ErrorCode error = RecorrerCarpeta(lista, P + u"\\", base);
+  if (!Arrastre || error == platform::ERROR_SUCCESS) return;
+  // A folder that could not be listed is not created empty without a word; one listed in part
+  // keeps what was read, and is named.
+  if (lista.size() == hasta) {
+    lista.pop_back();
+    Arrastre->Omitidos.push_back({nombre, u"no se pudo leer la carpeta: " + MensajeError(error)});
+  } else {
+    Arrastre->Omitidos.push_back(
+        {nombre, u"no se pudo leer entera la carpeta: " + MensajeError(error)});
+  }
 }
 
 void TPrograma::CrearListado(TDHilo& DH) {

@@ -13,6 +13,7 @@
 #include "app/SinCopiar.h"
 #include "app/PintarDispositivo.h"
 #include "app/TallaStr.h"
+#include "app/TextoError.h"
 #include "platform/locale.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
@@ -29,6 +30,14 @@ std::string RutaConfiguracionInicial() {
   if (error) return {};
   return RutaConfiguracionPara(programa.parent_path().string(), std::getenv("XDG_CONFIG_HOME"),
                                std::getenv("HOME"));
+}
+
+std::vector<TOmision> OmisionesSinLeer(const std::vector<TDHilo::TSinLeer>& sin_leer) {
+  std::vector<TOmision> omisiones;
+  for (const TDHilo::TSinLeer& archivo : sin_leer) {
+    omisiones.push_back({archivo.DNombre, u"no se pudo leer en el origen: " + MensajeError(archivo.Error)});
+  }
+  return omisiones;
 }
 
 }  // namespace
@@ -167,7 +176,11 @@ bool TPrograma::TrabajoEnCurso() const {
 }
 
 void TPrograma::TimerVTimer() {
-  for (const auto& hilo : DList) hilo->OnTime();
+  for (const auto& hilo : DList) {
+    hilo->OnTime();
+    const std::vector<TDHilo::TSinLeer> sin_leer = hilo->TomarSinLeer();
+    if (!sin_leer.empty()) Omitir(*hilo, OmisionesSinLeer(sin_leer));
+  }
   const double segundos =
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   for (const auto& hilo : DList) {
@@ -204,9 +217,14 @@ TFila TPrograma::Fila(const TDHilo& hilo) const {
   TFila fila = TFila::De(hilo.GetInstantanea());
   const auto it = Trabajos.find(hilo.GetId());
   fila.Detenido = Botones[ToolButtonContinuarDetener].ImageIndex != 0 && hilo.Suspended();
+  // Counted after the snapshot: a drive seen done has the files given up for it counted too.
+  for (const TDHilo::TSinLeer& archivo : hilo.VerSinLeer()) {
+    if (it == Trabajos.end() || it->second.NombresOmitidos.count(archivo.DNombre) == 0)
+      ++fila.Omitidos;
+  }
   if (it == Trabajos.end()) return fila;
   const TTrabajo& trabajo = it->second;
-  fila.Omitidos = static_cast<std::int64_t>(trabajo.Omitidos.size());
+  fila.Omitidos += static_cast<std::int64_t>(trabajo.Omitidos.size());
   fila.TrabajoPos = fila.Foto.DPos - trabajo.BasePos;
   fila.TrabajoFin = fila.Foto.DFin - trabajo.BaseFin;
   // Files written over give their space back as they are created again: while the job runs the
@@ -245,6 +263,7 @@ void TPrograma::EmpezarTrabajos() {
     trabajo.Reemplazo = 0;
     trabajo.Omitidos.clear();
     trabajo.NombresOmitidos.clear();
+    hilo->TomarSinLeer();  // the last job's
   }
 }
 
@@ -260,10 +279,16 @@ void TPrograma::Omitir(const TDHilo& hilo, const std::vector<TOmision>& omisione
   }
 }
 
-const std::vector<TOmision>& TPrograma::Omisiones(const TDHilo& hilo) const {
-  static const std::vector<TOmision> kNinguna;
+std::vector<TOmision> TPrograma::Omisiones(const TDHilo& hilo) const {
   const auto it = Trabajos.find(hilo.GetId());
-  return it == Trabajos.end() ? kNinguna : it->second.Omitidos;
+  std::vector<TOmision> omisiones;
+  if (it != Trabajos.end()) omisiones = it->second.Omitidos;
+  // What the source gave up since the timer last took it, not yet in the job's figures.
+  for (TOmision& omision : OmisionesSinLeer(hilo.VerSinLeer())) {
+    if (it == Trabajos.end() || it->second.NombresOmitidos.count(omision.DNombre) == 0)
+      omisiones.push_back(std::move(omision));
+  }
+  return omisiones;
 }
 
 void TPrograma::PBMemoriaPaint(platform::Canvas& canvas, int W, int H) {

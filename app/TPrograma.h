@@ -103,10 +103,10 @@ class TPrograma {
   // A drop gives `hilo` a file that replaces `bytes` already on its drive: while the job runs
   // its row counts them as space the job gives back.
   void SumarReemplazo(const TDHilo& hilo, std::int64_t bytes);
-  // The entries the current job of `hilo` left out on its stick (TPlanNombres), each once, in
-  // the order found. Main thread.
+  // The entries the current job of `hilo` left out on its stick (TPlanNombres, the scan of the
+  // source, files the source could not read), each once, in the order found. Main thread.
   void Omitir(const TDHilo& hilo, const std::vector<TOmision>& omisiones);
-  const std::vector<TOmision>& Omisiones(const TDHilo& hilo) const;
+  std::vector<TOmision> Omisiones(const TDHilo& hilo) const;
   // The device refresh. A drive whose probe does not answer in time gets a row "Sin
   // respuesta" whose worker has serial 0: it is never a source or a destination, nor listed,
   // until its answer comes (SondeosRespondidos refreshes again then).
@@ -155,9 +155,10 @@ class TPrograma {
                                   const std::string& montaje);
 
   // Folder scan and listings. `base` is how many leading characters of a full path DNombre
-  // leaves out.
-  void RecorrerCarpeta(std::deque<std::unique_ptr<TFRec>>& lista, const std::u16string& F,
-                       std::size_t base);
+  // leaves out. RecorrerCarpeta returns 0, or the error of a folder that could not be listed
+  // (whole or in part).
+  platform::ErrorCode RecorrerCarpeta(std::deque<std::unique_ptr<TFRec>>& lista,
+                                      const std::u16string& F, std::size_t base);
   void AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::u16string& P,
                  std::size_t base, const platform::FindData& W);
   void CrearListado(TDHilo& DH);
@@ -264,8 +265,9 @@ class TPrograma {
  private:
   // An accepted drop from the source drive (paths through its mount point, paths.h).
   void DListBoxDropFiles(const std::vector<std::u16string>& nombres);
-  // The folder scan of the dropped names, in scan order.
-  std::deque<std::unique_ptr<TFRec>> ListarArrastrados(const std::vector<std::u16string>& nombres);
+  // The folder scan of the dropped names, in scan order; what it leaves out goes to `omitidos`.
+  std::deque<std::unique_ptr<TFRec>> ListarArrastrados(const std::vector<std::u16string>& nombres,
+                                                       std::vector<TOmision>& omitidos);
 
   TVistaDispositivos& Vista;
   TSondeos Sondeos;  // the volume probes of the refreshes
@@ -288,4 +290,15 @@ class TPrograma {
   std::vector<platform::FileIdentity> CarpetasEnCurso;
   // While a listing scans a stick: its mount, the only one the scan descends into.
   std::optional<std::uint64_t> VolumenListado;
+  // While a drop is scanned: the final paths of the dropped entries, and what the scan leaves
+  // out. A link is copied as what it leads to only when that lies inside a dropped entry; a link
+  // that leads elsewhere or nowhere, a FIFO, a socket, a device node and a folder that cannot be
+  // listed are left out and named.
+  struct TArrastreEnCurso {
+    std::vector<std::string> Raices;
+    std::vector<TOmision> Omitidos;
+  };
+  std::optional<TArrastreEnCurso> Arrastre;
+  // Why the scan of a drop leaves out the entry at `P` (found as `W`), or empty.
+  std::u16string MotivoOrigen(const std::u16string& P, const platform::FindData& W) const;
 };

@@ -169,7 +169,10 @@ void TCorrida::Tic() {
   P.TimerVTimer();
   origen_.Foto = origen_.Hilo->GetInstantanea();
   for (TSeguido& d : destinos_) {
-    if (d.Resultado == TResultado::EnCurso) d.Foto = d.Hilo->GetInstantanea();
+    if (d.Resultado != TResultado::EnCurso) continue;
+    d.Foto = d.Hilo->GetInstantanea();
+    // After the snapshot: a file the source gave up is named before its drive can be done.
+    d.Omitidos = P.Omisiones(*d.Hilo);
   }
   Comprobar();
   VigilarExpulsiones();

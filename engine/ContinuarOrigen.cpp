@@ -23,8 +23,9 @@ void TDHilo::ContinuarOrigen() {
       auto registros = FList.Bloquear();
       if (registros->empty()) {
         // Idle: the pool lets its blocks go once every holder has, and the next job fixes its
-        // own limit.
+        // own limit; its files get their tries anew.
         Entorno->Bloques->Recortar();
+        FallosOrigen.clear();
         CrearEspera();
       } else {
         const std::int64_t B = Presupuesto(*Entorno);

@@ -56,6 +56,16 @@ class TCerrarArchivoIncompleto : public TEspera {
   void ExeIO(TContextoIO& C) override;
 };
 
+// A file the source could not read, given up after its retries: it ends the file's record on
+// the drive with nothing written (the incomplete copy is already gone), so that the drive's job
+// can end; the file is named as not copied.
+class TOmitirArchivo : public TEspera {
+ public:
+  void ExeIO(TContextoIO& C) override { C.CP.Post(0, 0, nullptr); }
+  bool CierraRegistro() const override { return true; }
+  bool Escribe() const override { return false; }
+};
+
 // Closes the copy under way and keeps it under its temporary name: the source detached this
 // drive from the file, which is read again for it from where its writes stopped.
 class TSuspenderArchivo : public TEspera {

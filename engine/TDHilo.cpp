@@ -120,9 +120,10 @@ void TDHilo::Execute() {
           const platform::ErrorCode code = platform::GetLastError();
           LEC = code != 0 ? code : platform::ERROR_GEN_FAILURE;
         }
+        bool reintento = false;
         try {
           if (EsLaFuente()) {
-            ErrorOrigen();
+            reintento = ErrorOrigen();
           } else {
             ErrorDestino();
           }
@@ -131,8 +132,9 @@ void TDHilo::Execute() {
         }
         platform::MessageBeep(platform::MB_ICONASTERISK);
         // A source file refused before any transfer (missing, unreadable) is retried after the
-        // time a silent device would take, not in a tight loop while it is the only one left.
-        if (EsLaFuente() && packet.Ov == nullptr) {
+        // time a silent device would take, not in a tight loop while it is the only one left;
+        // one given up keeps nobody waiting.
+        if (EsLaFuente() && reintento && packet.Ov == nullptr) {
           const auto pasado = std::chrono::duration_cast<std::chrono::milliseconds>(
               std::chrono::steady_clock::now() - inicio);
           const std::int64_t resto = Entorno->TiempoError.load() - pasado.count();
@@ -283,7 +285,8 @@ void TDHilo::ErrorDestino() {
   if (TDHilo* source = GetOD()) source->EliminarFiles(Id);
 }
 
-void TDHilo::ErrorOrigen() {
+bool TDHilo::ErrorOrigen() {
+  bool reintento = false;
   try {
     if (IOFile != platform::kInvalidHandle) Entorno->Env->CloseHandle(IOFile);
     IOFile = platform::kInvalidHandle;
@@ -301,19 +304,24 @@ void TDHilo::ErrorOrigen() {
     IOLast->OnReadError();
     if (const auto* lote = dynamic_cast<const TPasoLoteOrigen*>(IOLast.get())) {
       for (const TLoteOrigen::TArchivo& archivo : lote->Lote->Archivos) {
-        ReintentarArchivo(*archivo.Abrir);
+        reintento = ReintentarArchivo(*archivo.Abrir) || reintento;
       }
     } else {
-      ReintentarArchivo(*IOLast);
+      reintento = ReintentarArchivo(*IOLast);
     }
     CrearEspera();
   } catch (...) {
     if (!IONext) CrearEspera();
   }
   IOCP->Post(0, 0, nullptr);
+  return reintento;
 }
 
-void TDHilo::ReintentarArchivo(TEspera& op) {
+bool TDHilo::ReintentarArchivo(TEspera& op) {
+  if (++FallosOrigen[op.ONombre] >= Entorno->IntentosOrigen.load()) {
+    AbandonarArchivo(op);
+    return false;
+  }
   std::unique_ptr<TFRec> rec = RegistroDe(op);
   rec->Solo = true;
   op.LlenarDList(rec->DList);
@@ -322,7 +330,7 @@ void TDHilo::ReintentarArchivo(TEspera& op) {
   const std::int64_t desde = DesdeDe(op);
   if (rec->DList.empty()) {
     AddDFin(desde - RedondearTalla(GetAppRec().SectorSize, op.FTalla));
-    return;
+    return false;
   }
   // Every destination's copy was deleted: the file is read whole again.
   if (desde != 0) AddDFin(desde);
@@ -344,6 +352,36 @@ void TDHilo::ReintentarArchivo(TEspera& op) {
     }
   }
   FList.Agregar(std::move(rec));
+  return true;
+}
+
+void TDHilo::AbandonarArchivo(TEspera& op) {
+  std::vector<TIdDestino> destinos;
+  op.LlenarDList(destinos);
+  AddDFin(DesdeDe(op) - RedondearTalla(GetAppRec().SectorSize, op.FTalla));
+  for (TIdDestino id : destinos) {
+    const std::shared_ptr<TDHilo> DH = Destino(id);
+    if (!DH) continue;
+    // Named before the record ends on the drive: whoever sees the drive done sees it too.
+    DH->SinLeer.Agregar({op.DNombre, LEC.load()});
+    auto omitir = std::make_unique<TOmitirArchivo>();
+    Mostrar(*omitir, op);
+    DH->AgregarIO(std::move(omitir));
+    DH->AddDFin(-RedondearTalla(DH->GetAppRec().SectorSize, op.FTalla));
+  }
+}
+
+std::vector<TDHilo::TSinLeer> TDHilo::TomarSinLeer() {
+  auto lista = SinLeer.Bloquear();
+  std::vector<TSinLeer> tomados(std::make_move_iterator(lista->begin()),
+                                std::make_move_iterator(lista->end()));
+  lista->clear();
+  return tomados;
+}
+
+std::vector<TDHilo::TSinLeer> TDHilo::VerSinLeer() const {
+  auto lista = SinLeer.Bloquear();
+  return {lista->begin(), lista->end()};
 }
 
 std::deque<std::unique_ptr<TFRec>>& TDHilo::LockFList() {

@@ -15,9 +15,11 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/TComprobaciones.h"
 #include "engine/TDestinos.h"
@@ -193,6 +195,17 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   THRec GetAppRec() const;
   TMuestra GetMuestra() const;  // IOError's while in error, else the operation under way
 
+  // A source file given up after its failed reads: its path on the drive and the last error.
+  struct TSinLeer {
+    std::u16string DNombre;
+    platform::ErrorCode Error = 0;
+  };
+  // Takes what the source gave up for this destination since the last call.
+  std::vector<TSinLeer> TomarSinLeer();
+  // What is still to be taken, left where it is. Any thread: the source adds to it before the
+  // file's record ends on the drive, so a reader that has seen the drive done sees it here.
+  std::vector<TSinLeer> VerSinLeer() const;
+
   // Counters, read whole from any thread.
   std::int64_t GetDPos() const { return DPos.load(std::memory_order_relaxed); }
   std::int64_t GetDFin() const { return DFin.load(std::memory_order_relaxed); }
@@ -224,9 +237,14 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
                           bool abriendo, bool retirar);
   std::int64_t AtrasoDe(TIdDestino id) const;
   void CrearEspera();
-  void ErrorOrigen();
-  // Queues op's file again, at the end, to be read on its own.
-  void ReintentarArchivo(TEspera& op);
+  // True when a file of the failed operation is queued to be read again.
+  bool ErrorOrigen();
+  // Queues op's file again, at the end, to be read on its own, and says so; after the
+  // environment's IntentosOrigen failures, gives it up instead.
+  bool ReintentarArchivo(TEspera& op);
+  // Takes op's file off the source's and each destination's work and names it on each as not
+  // copied.
+  void AbandonarArchivo(TEspera& op);
   void ErrorDestino();
   void FinSincronizacion();
   void RecibirArchivo(const TEspera& op, const THuella& huella);
@@ -275,6 +293,9 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   std::atomic<std::int64_t> CacheEnCola{0};
   TListaProtegida<std::unique_ptr<TEspera>> LiberarIOList;
   TListaProtegida<std::shared_ptr<TDHilo>> EliminarDestinosList;
+  // On the source: the failed reads of each file of the work under way, by its source name.
+  std::map<std::u16string, int> FallosOrigen;
+  mutable TListaProtegida<TSinLeer> SinLeer;  // on a destination; added to by the source
 
   mutable std::mutex Textos;  // guards the published values below
   TVelocidad Velocidad;       // written by the main thread

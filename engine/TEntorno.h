@@ -21,6 +21,10 @@ struct TEntorno {
   // The source's block buffers; every read and write of a block holds one of them.
   const std::shared_ptr<TPoolBloques> Bloques;
   std::atomic<std::uint32_t> TiempoError{15000};         // ms a worker waits for a completion
+  // Failed reads of one source file before it is given up: a file that cannot be opened or read
+  // this often will not be (no permission, a damaged sector), and waiting on for it would keep
+  // every stick of the job from ending.
+  std::atomic<int> IntentosOrigen{3};
   std::atomic<std::int64_t> MemoriaTotal{0};             // physical memory, bytes
   std::atomic<std::int64_t> MemoriaLibre{1LL << 30};     // memory the engine leaves free, bytes
   std::atomic<std::uint32_t> IntervaloTimer{300};        // ms between speed samples

@@ -71,7 +71,7 @@ struct FakeDrive {
   std::uint32_t Type = DRIVE_REMOVABLE;
   std::uint32_t SectorSize = 512;
   bool Readable = true;  // false: GetVolumeInformation fails (an empty card reader)
-  std::string FileSystem;  // what GetFileSystemName gives
+  std::string FileSystem = {};  // what GetFileSystemName gives
 };
 
 class FakeDrives : public Drives {

@@ -20,7 +20,10 @@ FileTime FromStatx(const struct statx_timestamp& stamp) {
 
 std::uint32_t AttributesFromMode(mode_t mode) {
   if (S_ISDIR(mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  return (mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_READONLY;
+  const std::uint32_t kind = S_ISREG(mode)   ? 0
+                             : S_ISLNK(mode) ? FILE_ATTRIBUTE_REPARSE_POINT
+                                             : FILE_ATTRIBUTE_DEVICE;
+  return kind | ((mode & S_IWUSR) ? FILE_ATTRIBUTE_ARCHIVE : FILE_ATTRIBUTE_READONLY);
 }
 
 int StatEntry(int folder_fd, const char* name, FileAttributeData* data, int flags) {

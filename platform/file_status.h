@@ -11,7 +11,8 @@ namespace platform {
 
 // Folders are FILE_ATTRIBUTE_DIRECTORY only: their write bits stay as they are, since a
 // read-only folder on Linux would refuse the files copied into it. Files are READONLY when the
-// owner may not write them, else ARCHIVE.
+// owner may not write them, else ARCHIVE; a link read as itself adds REPARSE_POINT, and a FIFO,
+// a socket or a device node DEVICE.
 std::uint32_t AttributesFromMode(mode_t mode);
 
 // Reads the entry `name` relative to the folder `folder_fd` (AT_FDCWD for a full path),

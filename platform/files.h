@@ -110,7 +110,8 @@ bool RemoveDirectory(const std::u16string& path);
 bool ForceDirectories(const std::u16string& path);
 
 // Lists a folder: `pattern` is a folder path followed by "\*" ("*" after a drive's root, which
-// ends in '/'). "." and ".." are not returned. FindFirstFile returns kInvalidHandle
+// ends in '/'). "." and ".." are not returned. Links are followed (find_linux.cpp tells how a
+// link is described). FindFirstFile returns kInvalidHandle
 // (ERROR_FILE_NOT_FOUND for an empty folder); FindNextFile returns false with
 // ERROR_NO_MORE_FILES at the end.
 Handle FindFirstFile(const std::u16string& pattern, FindData* data);
@@ -131,6 +132,10 @@ struct FileIdentity {
 };
 // False with the last error set when the path leads nowhere (missing, a dangling link).
 bool GetFileIdentity(const std::u16string& path, FileIdentity* identity);
+// The Linux path, every link on the way followed, of what `path` leads to ("/" between names,
+// none at the end): a scan tells by it whether a link leads into a folder. False with the last
+// error set when the path leads nowhere.
+bool GetFinalPath(const std::u16string& path, std::string* final_path);
 
 // Fault injection for tests: called by a port's transfer thread before every transfer, with
 // the Linux path, offset and size. It may block (a device that never answers) or return an

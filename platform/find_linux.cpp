@@ -26,8 +26,9 @@ class Listing final : public HandleObject {
   ~Listing() override { closedir(folder_); }
 
   // The next entry, or ERROR_NO_MORE_FILES at the end. Following links, entries are described
-  // as what they lead to: a link to a folder is a folder, and a link that leads nowhere (or an
-  // entry deleted since it was listed) is passed over.
+  // as what they lead to (a link to a folder is a folder) with FILE_ATTRIBUTE_REPARSE_POINT
+  // added, and a link that leads nowhere as REPARSE_POINT | OFFLINE, so that the caller can
+  // tell what it meets. An entry deleted since it was listed is passed over.
   ErrorCode Next(FindData* data) {
     for (;;) {
       errno = 0;
@@ -36,9 +37,23 @@ class Listing final : public HandleObject {
       const char* name = entry->d_name;
       if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
       FileAttributeData status;
-      const int error =
-          StatEntry(dirfd(folder_), name, &status, follow_links_ ? 0 : AT_SYMLINK_NOFOLLOW);
-      if (error == ENOENT || error == ELOOP) continue;
+      int error = 0;
+      bool link = false;
+      if (follow_links_ && (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)) {
+        error = StatEntry(dirfd(folder_), name, &status, AT_SYMLINK_NOFOLLOW);
+        link = error == 0 && (status.Attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      }
+      if (error == 0) {
+        error = StatEntry(dirfd(folder_), name, &status, follow_links_ ? 0 : AT_SYMLINK_NOFOLLOW);
+      }
+      if (link && (error == ENOENT || error == ELOOP)) {
+        status.Attributes = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_OFFLINE;
+        status.Size = 0;
+        error = 0;
+      } else if (link && error == 0) {
+        status.Attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+      }
+      if (error == ENOENT) continue;
       if (error != 0) return ErrorFromErrno(error);
       data->Attributes = status.Attributes;
       data->Times = status.Times;

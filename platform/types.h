@@ -27,7 +27,14 @@ struct FileTimes {
 inline constexpr std::uint32_t FILE_ATTRIBUTE_READONLY = 0x1;
 inline constexpr std::uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr std::uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
+// Neither a file nor a folder: a FIFO, a socket or a device node.
+inline constexpr std::uint32_t FILE_ATTRIBUTE_DEVICE = 0x40;
 inline constexpr std::uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+// A symbolic link. Where links are followed the other attributes describe what it leads to.
+inline constexpr std::uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
+// With FILE_ATTRIBUTE_REPARSE_POINT where links are followed: the link leads nowhere (a missing
+// target, a loop of links).
+inline constexpr std::uint32_t FILE_ATTRIBUTE_OFFLINE = 0x1000;
 inline constexpr std::uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 
 inline constexpr std::uint32_t DRIVE_UNKNOWN = 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <set>
 
 #include "app/TPrograma.h"
 #include "tests/support/archivos_prueba.h"
@@ -267,6 +268,65 @@ TEST_F(OrsantaCliTest, AnExfatStickNamesWhatItCannotHoldAndTheExitStatusSaysSo) 
       EXPECT_TRUE(omitidos.empty());
     }
   }
+}
+
+// Run by a user who may not read everything dropped: a file and a folder only root may read
+// are named with their reason, every other file reaches the stick, and the run ends with the
+// status that says the job is not whole there.
+TEST_F(OrsantaCliTest, WhatTheUserMayNotReadIsNamedAndTheRunEnds) {
+  std::string setpriv;
+  if (!testing_support::RunCommand("command -v setpriv", &setpriv) || setpriv.empty())
+    GTEST_SKIP() << "needs setpriv to run as another user";
+  while (!setpriv.empty() && std::isspace(static_cast<unsigned char>(setpriv.back())))
+    setpriv.pop_back();
+  const Volumen fuente = Nuevo("src"), palo = Nuevo("palo");
+  const fs::path carpeta = fuente.Raiz() / "Carpeta";
+  EscribirAzar(carpeta / "bien.txt", 3000, 1);
+  EscribirAzar(carpeta / "sub" / "dentro.bin", (2 << 20) + 9, 2);
+  EscribirAzar(carpeta / "privado.bin", 5000, 3);
+  EscribirAzar(carpeta / "cerrada" / "oculto.txt", 100, 4);
+  fs::permissions(carpeta / "privado.bin", fs::perms::owner_read | fs::perms::owner_write);
+  fs::permissions(carpeta / "cerrada", fs::perms::owner_all);
+  // The user may reach both volumes and the program (their folders are private temporary
+  // ones), write to the stick and to the run's output.
+  for (const fs::path& privada : {fuente.Raiz().parent_path(), palo.Raiz().parent_path(),
+                                  fs::path(carpeta_programa_->path())}) {
+    fs::permissions(privada, fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+  }
+  fs::permissions(palo.Raiz(), fs::perms::all);
+  fs::permissions(trabajo.path(), fs::perms::all);
+
+  auto proceso = std::make_unique<Proceso>(
+      setpriv,
+      std::vector<std::string>{"--reuid=65534", "--regid=65534", "--clear-groups", programa_,
+                               "copy", "--json", "--to", palo.Raiz().string(), carpeta.string()},
+      trabajo.path());
+  ASSERT_TRUE(proceso->Empezado());
+  const std::optional<int> estado = proceso->Esperar(std::chrono::minutes(2));
+  ASSERT_TRUE(estado.has_value()) << "the run did not end: " << proceso->Salida();
+  const std::string errores = proceso->Errores();
+  EXPECT_EQ(*estado, 1) << errores << proceso->Salida();
+  for (const char* nombre : {"Carpeta/privado.bin", "Carpeta/cerrada"}) {
+    EXPECT_NE(errores.find(std::string("no se copia ") + nombre), std::string::npos)
+        << nombre << "\n" << errores;
+  }
+  for (const char* nombre : {"bien.txt", "sub/dentro.bin"}) {
+    EXPECT_TRUE(MismoContenido(carpeta / nombre, palo.Raiz() / "Carpeta" / nombre)) << nombre;
+  }
+  EXPECT_FALSE(fs::exists(palo.Raiz() / "Carpeta" / "privado.bin"));
+  EXPECT_FALSE(fs::exists(palo.Raiz() / "Carpeta" / "cerrada"));
+
+  const std::vector<ValorJson> sucesos = Sucesos(proceso->Salida());
+  ASSERT_FALSE(sucesos.empty());
+  const ValorJson& resumen = sucesos.back();
+  ASSERT_EQ(resumen.Texto("event"), "summary");
+  ASSERT_EQ(resumen.Miembro("destinations")->lista.size(), 1u);
+  const ValorJson& d = resumen.Miembro("destinations")->lista[0];
+  EXPECT_EQ(d.Texto("result"), "done_with_omissions");
+  std::set<std::u16string> omitidos;
+  for (const ValorJson& o : d.Miembro("omitted")->lista) omitidos.insert(o.Miembro("file")->texto);
+  EXPECT_EQ(omitidos, (std::set<std::u16string>{u"Carpeta/privado.bin", u"Carpeta/cerrada"}));
 }
 
 TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {

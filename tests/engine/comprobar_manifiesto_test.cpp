@@ -148,7 +148,9 @@ TEST(ComprobarManifiesto, ALinkAtAListedNameOrItsFolderFailsTheStickAndIsNeverFo
     const TInstantanea foto = granja.destinos[0]->GetInstantanea();
     EXPECT_EQ(foto.Estado, TEstado::Fallido);
     EXPECT_EQ(foto.LEC, caso.codigo);
-    if (!caso.muestra.empty()) EXPECT_EQ(foto.Muestra.DNombre, caso.muestra);
+    if (!caso.muestra.empty()) {
+      EXPECT_EQ(foto.Muestra.DNombre, caso.muestra);
+    }
     EXPECT_EQ(foto.Comprobacion.Fallidos, caso.fallidos);
     EXPECT_FALSE(foto.Comprobacion.Verificado);
   }

@@ -41,6 +41,7 @@ TEST_F(FallosCopiaTest, UnopenableSourceFileIsRetriedAtTheEndOfTheQueue) {
   Granja granja({512}, {{512}, {4096}});
   if (!granja.ok()) GTEST_SKIP() << granja.error();
   granja.entorno->TiempoError = 500;
+  granja.entorno->IntentosOrigen = 1000;  // given up only long after it comes back
   const fs::path raiz = granja.RaizOrigen();
   for (const char* nombre : {"a.bin", "b.bin", "c.bin", "d.bin"}) EscribirAzar(raiz / nombre, 5000, 1);
   ASSERT_TRUE(testing_support::Detener(*granja.origen));
@@ -310,6 +311,7 @@ TEST_F(FallosCopiaTest, ASmallFileThatFailsInALotOfReadsHoldsNoOtherFileBack) {
     Granja granja({512}, {{512}, {4096}}, entorno);
     if (!granja.ok()) GTEST_SKIP() << granja.error();
     granja.entorno->TiempoError = 700;
+    granja.entorno->IntentosOrigen = 1000;  // given up only long after it is let through
     testing_support::FallosTransferencia fallos;
     const fs::path origen = granja.RaizOrigen();
     for (int i = 0; i < 10; ++i) {
@@ -352,6 +354,52 @@ TEST_F(FallosCopiaTest, ASmallFileThatFailsInALotOfReadsHoldsNoOtherFileBack) {
     if (c.fallo != Fallo::Abrir) {
       // The failed read was one of a lot of ten.
       EXPECT_EQ(entorno->MayorLoteLeido(granja.RaizOrigen() + "/d/"), 10u);
+    }
+    EXPECT_TRUE(BuffersLiberados());
+  }
+}
+
+// A source file that keeps failing is given up after its tries: every stick it was for takes
+// it off its work and ends, holding every other file and nothing in its place, and names it with
+// the last error; the source ends too, and no buffer is held.
+TEST_F(FallosCopiaTest, AFileThatKeepsFailingIsGivenUpAndNamedOnEveryStick) {
+  const struct {
+    const char* caso;
+    bool abrir;
+    platform::ErrorCode error;
+  } casos[] = {
+      {"its open is refused", true, platform::ERROR_ACCESS_DENIED},
+      {"its second block cannot be read", false, platform::ERROR_CRC},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    auto entorno = std::make_shared<testing_support::EntornoFallos>();
+    Granja granja({512}, {{512}, {4096}}, entorno);
+    if (!granja.ok()) GTEST_SKIP() << granja.error();
+    granja.entorno->TiempoError = 300;
+    const fs::path origen = granja.RaizOrigen();
+    EscribirAzar(origen / "antes.bin", 5000, 1);
+    EscribirAzar(origen / "d" / "ilegible.bin", (3 << 20) + 5, 2);
+    EscribirAzar(origen / "d" / "despues.bin", 7000, 3);
+    const std::string ilegible = granja.RaizOrigen() + "/d/ilegible.bin";
+    if (c.abrir) {
+      entorno->FallarCreacion(ilegible, c.error);
+    } else {
+      entorno->FallarTransferencia(ilegible, 2, false, c.error, /*cada_apertura=*/true);
+    }
+    granja.Encolar();
+
+    ASSERT_TRUE(granja.EsperarFin());
+    fs::remove(origen / "d" / "ilegible.bin");
+    for (size_t d = 0; d < granja.destinos.size(); ++d) {
+      TDHilo& destino = *granja.destinos[d];
+      EXPECT_EQ(destino.GetEstado(), TEstado::Terminado) << d;
+      EXPECT_EQ(testing_support::CompararArboles(granja.RaizOrigen(), granja.RaizDestino(d)), "");
+      const std::vector<TDHilo::TSinLeer> sin_leer = destino.TomarSinLeer();
+      ASSERT_EQ(sin_leer.size(), 1u) << d;
+      EXPECT_EQ(sin_leer[0].DNombre, u"d\\ilegible.bin");
+      EXPECT_EQ(sin_leer[0].Error, c.error);
+      EXPECT_TRUE(destino.TomarSinLeer().empty());
     }
     EXPECT_TRUE(BuffersLiberados());
   }

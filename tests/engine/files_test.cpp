@@ -305,6 +305,7 @@ TEST_P(VolumeFilesTest, ListingShowsEveryNameTheProgramCanExpress) {
   Write("list/back\\slash", "hidden");
   ASSERT_EQ(symlink("sub", Linux("list/link_to_sub").c_str()), 0);
   ASSERT_EQ(symlink("nowhere", Linux("list/dangling").c_str()), 0);
+  ASSERT_EQ(mkfifo(Linux("list/pipe").c_str(), 0644), 0);
 
   std::map<std::u16string, FindData> found;
   FindData data;
@@ -321,13 +322,18 @@ TEST_P(VolumeFilesTest, ListingShowsEveryNameTheProgramCanExpress) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 
   const std::u16string latin1 = u"caf\xDCE9.bin";
-  ASSERT_EQ(found.size(), 5u);
+  ASSERT_EQ(found.size(), 7u);
   // A backslash inside a name is escaped, not a separator: the name is listed whole.
   EXPECT_EQ(found[u"back\xDC5C" u"slash"].Size, 6);
   EXPECT_EQ(found[u"plain.txt"].Attributes, FILE_ATTRIBUTE_ARCHIVE);
   EXPECT_EQ(found[u"plain.txt"].Size, 5);
   EXPECT_EQ(found[u"sub"].Attributes, FILE_ATTRIBUTE_DIRECTORY);
-  EXPECT_EQ(found[u"link_to_sub"].Attributes, FILE_ATTRIBUTE_DIRECTORY);
+  // Links are described as what they lead to, and marked as links; the caller tells a link
+  // that leads nowhere and what is neither a file nor a folder.
+  EXPECT_EQ(found[u"link_to_sub"].Attributes,
+            FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+  EXPECT_EQ(found[u"dangling"].Attributes, FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_OFFLINE);
+  EXPECT_EQ(found[u"pipe"].Attributes, FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_ARCHIVE);
   ASSERT_TRUE(found.count(latin1));
   EXPECT_EQ(found[latin1].Size, 3);
   EXPECT_NE(found[latin1].Times.LastWrite, 0u);

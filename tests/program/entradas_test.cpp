@@ -49,7 +49,7 @@ using testing_support::PonerHora;
 constexpr std::uint32_t kSerieD = 0xD0, kSerieE = 0xE0, kSerieF = 0xF0, kSerieG = 0x60;
 
 struct TRegistro {
-  std::u16string origen, destino;
+  std::u16string origen = {}, destino = {};
   std::int64_t talla = 1;
   std::vector<std::uint32_t> series = {kSerieE};
   platform::FileTime escritura = Hora(40);

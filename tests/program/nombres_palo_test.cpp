@@ -123,7 +123,7 @@ TEST_F(NombresPaloTest, WhatTheStickCannotHoldIsNamedAndEverythingElseArrives) {
 
   // Every other file is on the exFAT stick with its own bytes, and none left out is there.
   const fs::path palo = Raiz(u'E') / "Lote";
-  for (const std::string nombre : {std::string("bien.txt"), a, carpeta + "/x.txt",
+  for (const std::string& nombre : {std::string("bien.txt"), a, carpeta + "/x.txt",
                                    std::string("año ñandú.txt"), std::string("grande.bin")})
     EXPECT_TRUE(Leer(palo / nombre) == Leer(lote / nombre)) << nombre;
   std::size_t archivos = 0;

@@ -1,6 +1,6 @@
 // An environment that forwards to the real one and injects faults into the files whose path
 // holds a chosen text: a transfer that fails, one that moves fewer bytes than asked, a close
-// that reports an error after closing, a create that is refused, a step of finishing a copy
+// that reports an error after closing, a create or a folder listing that is refused, a step of finishing a copy
 // that fails, a stick that reads back other bytes than it was given. A device that does not answer
 // is made with FallosTransferencia, inside the port's transfer thread, where an abandoned
 // transfer keeps its buffer alive.
@@ -29,11 +29,11 @@ class EntornoFallos final : public platform::EnvWrapper {
   EntornoFallos() : platform::EnvWrapper(platform::DefaultEnv()) {}
 
   // The nth transfer (1 for the next) of that direction on a file whose path holds `texto`
-  // completes with `error` and moves nothing.
+  // completes with `error` and moves nothing; once, or on every opening of the file anew.
   void FallarTransferencia(const std::string& texto, int n, bool escritura,
-                           platform::ErrorCode error) {
+                           platform::ErrorCode error, bool cada_apertura = false) {
     std::lock_guard<std::mutex> lock(mutex_);
-    transferencia_ = {texto, n, escritura, error, 0};
+    transferencia_ = {texto, n, escritura, error, 0, cada_apertura};
   }
   // The nth transfer of that direction on such a file moves at most `bytes`.
   void AcortarTransferencia(const std::string& texto, int n, bool escritura,
@@ -50,6 +50,11 @@ class EntornoFallos final : public platform::EnvWrapper {
   void FallarCreacion(const std::string& texto, platform::ErrorCode error) {
     std::lock_guard<std::mutex> lock(mutex_);
     creacion_ = {texto, error};
+  }
+  // Listing a folder whose path holds `texto` is refused with `error`.
+  void FallarListado(const std::string& texto, platform::ErrorCode error) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    listado_ = {texto, error};
   }
   // The steps of finishing a copy on a drive, each of which can be made to fail.
   enum class Paso { Carpetas, Longitud, Tiempos, Atributos, Renombrar, Sincronizar };
@@ -107,6 +112,20 @@ class EntornoFallos final : public platform::EnvWrapper {
       abiertos_[handle] = {linux_path, nullptr, 0, 0};
     }
     return handle;
+  }
+
+  platform::Handle FindFirstFile(const std::u16string& pattern, platform::FindData* data) override {
+    std::string linux_path;
+    platform::ToLinuxPath(pattern, &linux_path, nullptr);
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (Toca(listado_.texto, linux_path)) {
+        ++inyectados_;
+        platform::SetLastError(listado_.error);
+        return platform::kInvalidHandle;
+      }
+    }
+    return target().FindFirstFile(pattern, data);
   }
 
   platform::Handle OpenVolumeRoot(const std::string& mount_point) override {
@@ -235,6 +254,7 @@ class EntornoFallos final : public platform::EnvWrapper {
     bool escritura = false;
     platform::ErrorCode error = 0;   // 0: shortened instead
     std::uint32_t bytes = 0;
+    bool cada_apertura = false;
   };
   struct Fallo {
     std::string texto;
@@ -333,7 +353,7 @@ class EntornoFallos final : public platform::EnvWrapper {
     } else if (it->second.puerto) {
       trato = {true, transferencia_.error, 0, 0, it->second.puerto};
     }
-    transferencia_ = {};
+    if (!transferencia_.cada_apertura) transferencia_ = {};
     return trato;
   }
 
@@ -387,6 +407,7 @@ class EntornoFallos final : public platform::EnvWrapper {
   Transferencia transferencia_;                    // guarded by mutex_
   Fallo cierre_;                                   // guarded by mutex_
   Fallo creacion_;                                 // guarded by mutex_
+  Fallo listado_;                                  // guarded by mutex_
   Lecturas lecturas_;                              // guarded by mutex_
   std::map<Paso, Fallo> pasos_;                    // guarded by mutex_
   int inyectados_ = 0;                             // guarded by mutex_

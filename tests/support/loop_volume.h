@@ -14,8 +14,8 @@ class LoopVolume {
   struct Options {
     std::int64_t size_bytes = 64 << 20;
     unsigned sector_size = 512;
-    std::string label;  // empty: no label
-    std::string uuid;   // empty: a random one
+    std::string label = {};  // empty: no label
+    std::string uuid = {};   // empty: a random one
     // "ext4", "xfs" or "btrfs" (tools/setup.sh installs their tools). xfs and btrfs images are
     // made at least 300 and 128 MiB, the smallest their tools make; being sparse, they cost only
     // what is written. "exfat" and "ntfs", the file systems of the sticks people buy, are
