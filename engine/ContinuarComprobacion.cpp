@@ -52,14 +52,20 @@ void TDHilo::ContinuarComprobacion() {
   V.Contados = 0;
   if (Entorno->Manifiesto.load() && !V.SoloComprobar && !V.ManifiestoPedido &&
       !V.Comprobados.empty()) {
+    auto anterior = std::make_shared<std::string>();
+    auto leer = std::make_unique<TLeerManifiestoAnterior>();
+    leer->Anterior = anterior;
+    leer->DNombre = kNombreManifiesto;
     auto escribir = std::make_unique<TEscribirManifiesto>();
-    escribir->Texto = TextoManifiesto(V.Comprobados);
+    escribir->Nuevos = V.Comprobados;
+    escribir->Anterior = anterior;
     escribir->DNombre = kNombreManifiesto;
     auto cerrar = std::make_unique<TCerrarManifiesto>();
     cerrar->DNombre = kNombreManifiesto;
     cerrar->Estado = &V;
     V.ManifiestoPedido = true;
-    IONext = std::move(escribir);
+    IONext = std::move(leer);
+    IOList.Agregar(std::move(escribir));
     IOList.Agregar(std::move(cerrar));
     return;
   }

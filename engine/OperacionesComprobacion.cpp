@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <iterator>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "engine/Manifiesto.h"
 #include "engine/NombreTemporal.h"
 #include "engine/OperacionesDestino.h"
+#include "platform/atomic_file.h"
 #include "platform/errors.h"
 #include "records/Tallas.h"
 
@@ -237,8 +240,59 @@ void TFallarComprobacion::ExeIO(TContextoIO& C) {
   C.CP.PostFailure(0, 0, nullptr, platform::ERROR_CRC);
 }
 
-void TEscribirManifiesto::ExeIO(TContextoIO& C) {
+void TLeerManifiestoAnterior::ExeIO(TContextoIO& C) {
   if (!AbrirRaiz(C)) return Fallar(C);
+  // Opened beneath the root without following links: a link or a device at the name fails the
+  // stick here, as it would fail the manifest's rename.
+  C.IOFile = C.Env.CreateFileAt(C.Sesion.Raiz, kNombreManifiesto, platform::GENERIC_READ,
+                                platform::OPEN_EXISTING, platform::FILE_FLAG_OVERLAPPED);
+  platform::FileAttributeData datos;
+  if (C.IOFile == platform::kInvalidHandle) {
+    if (platform::GetLastError() != platform::ERROR_FILE_NOT_FOUND) return Fallar(C);
+  } else if (!C.Env.GetFileAttributesByHandle(C.IOFile, &datos)) {
+    return FallarAbierto(C);
+  } else if ((datos.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0 && datos.Size > 0 &&
+             datos.Size <= static_cast<std::int64_t>(platform::kMaxOwnFileBytes)) {
+    Anterior->resize(static_cast<std::size_t>(datos.Size));
+    if (!C.Env.BindToPort(C.IOFile, C.CP.shared_from_this()) ||
+        !C.Env.ReadFile(C.IOFile, Anterior->data(), static_cast<std::uint32_t>(Anterior->size()),
+                        &ORec))
+      return FallarAbierto(C);
+    return;
+  }
+  C.CP.Post(0, 0, nullptr);
+}
+
+namespace {
+
+// The job's files, then each file the earlier manifest lists under a name the job did not
+// write (names compared as a stick that folds case would) that is still a file on the stick.
+std::vector<TRecibido> Fusionar(TContextoIO& C, std::vector<TRecibido> nuevos,
+                                std::string_view anterior) {
+  struct Menor {
+    bool operator()(const std::u16string& a, const std::u16string& b) const {
+      return CompararNombres(a, b) < 0;
+    }
+  };
+  std::set<std::u16string, Menor> escritos;
+  for (const TRecibido& archivo : nuevos) escritos.insert(archivo.DNombre);
+  for (TRecibido& archivo : LeerManifiesto(anterior).Archivos) {
+    if (EsManifiesto(archivo.DNombre) || !escritos.insert(archivo.DNombre).second) continue;
+    platform::FileAttributeData datos;
+    if (C.Env.GetFileAttributesExAt(C.Sesion.Raiz, archivo.DNombre, &datos) &&
+        (datos.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      nuevos.push_back(std::move(archivo));
+    }
+  }
+  return nuevos;
+}
+
+}  // namespace
+
+void TEscribirManifiesto::ExeIO(TContextoIO& C) {
+  CerrarArchivo(C);  // the earlier manifest's, read
+  if (!AbrirRaiz(C)) return Fallar(C);
+  Texto = TextoManifiesto(Fusionar(C, std::move(Nuevos), *Anterior));
   const std::u16string temporal = NombreTemporal(kNombreManifiesto);
   BorrarArchivo(C.Env, C.Sesion.Raiz, temporal);
   C.IOFile = C.Env.CreateFileAt(C.Sesion.Raiz, temporal, platform::GENERIC_WRITE,

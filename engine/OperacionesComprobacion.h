@@ -125,13 +125,31 @@ class TFallarComprobacion : public TPasoComprobacion {
   void ExeIO(TContextoIO& C) override;
 };
 
-// Writes the manifest's text under its temporary name, then renames it and flushes the drive.
+// Reads the manifest an earlier job left at the root, if there is one: the new manifest keeps
+// what it lists of files this job did not write, so that a job that copied one changed file
+// does not leave a manifest that checks that file alone.
+class TLeerManifiestoAnterior : public TEspera {
+ public:
+  void ExeIO(TContextoIO& C) override;
+  std::int64_t BytesEsperados() const override {
+    return static_cast<std::int64_t>(Anterior->size());
+  }
+  platform::ErrorCode ErrorCorta() const override { return platform::ERROR_HANDLE_EOF; }
+  bool Escribe() const override { return false; }
+  std::shared_ptr<std::string> Anterior;  // its text; empty when there is none
+};
+
+// Writes the manifest under its temporary name, then renames it and flushes the drive: the
+// job's files, then those the earlier manifest lists that are still files on the stick under a
+// name the job did not write.
 class TEscribirManifiesto : public TEspera {
  public:
   void ExeIO(TContextoIO& C) override;
   std::int64_t BytesEsperados() const override { return static_cast<std::int64_t>(Texto.size()); }
   platform::ErrorCode ErrorCorta() const override { return platform::ERROR_DISK_FULL; }
   bool Escribe() const override { return false; }
+  std::vector<TRecibido> Nuevos;
+  std::shared_ptr<const std::string> Anterior;
   std::string Texto;
 };
 

@@ -678,6 +678,64 @@ TEST_F(OrsantaCliTest, VerifyNamesWhatChangedOnEachStickAfterItsCopy) {
   EXPECT_NE(salida.find("verificado"), std::string::npos) << salida;
 }
 
+// A job that copies one changed file leaves a manifest of everything the stick should hold: its
+// own files and those earlier jobs listed that are still there, so that verify after it finds a
+// byte changed in a file the job skipped.
+TEST_F(OrsantaCliTest, AManifestAfterAJobThatCopiedOneFileStillCoversEveryFile) {
+  const Volumen fuente = Nuevo("src"), uno = Nuevo("uno");
+  const fs::path carpeta = fuente.Raiz() / "Carpeta";
+  Arbol(carpeta);
+  EscribirAzar(fuente.Raiz() / "Otra" / "x.bin", 3000, 7);
+  EscribirAzar(fuente.Raiz() / "Otra" / "y.bin", 4000, 8);
+  std::string salida, errores;
+  ASSERT_EQ(Correr({"copy", "--to", uno.etiqueta, (fuente.Raiz() / "Otra").string()}, &salida,
+                   &errores),
+            0)
+      << errores;
+  ASSERT_EQ(Correr({"copy", "--to", uno.etiqueta, carpeta.string()}, &salida, &errores), 0)
+      << errores;
+  // One file changes on the source, one leaves the stick: the next job copies the first alone.
+  EscribirAzar(carpeta / "sub" / "b.txt", 1200, 9);
+  fs::remove(uno.Raiz() / "Otra" / "y.bin");
+  // A copy is made under a temporary name and renamed: a file skipped keeps its inode.
+  auto inodo = [&](const char* nombre) {
+    struct stat datos {};
+    stat((uno.Raiz() / "Carpeta" / nombre).c_str(), &datos);
+    return datos.st_ino;
+  };
+  const ino_t a_antes = inodo("a.bin"), b_antes = inodo("sub/b.txt");
+  ASSERT_EQ(Correr({"copy", "--to", uno.etiqueta, carpeta.string()}, &salida, &errores), 0)
+      << errores;
+  EXPECT_EQ(inodo("a.bin"), a_antes);
+  EXPECT_NE(inodo("sub/b.txt"), b_antes);
+
+  std::set<std::string> listados;
+  for (const std::string& linea : Lineas(testing_support::Leer(uno.Raiz() / "orsanta.xxh128")))
+    listados.insert(linea.substr(34));
+  EXPECT_EQ(listados, (std::set<std::string>{"Carpeta/a.bin", "Carpeta/sub/b.txt",
+                                             "Carpeta/sub/más/c.bin", "Carpeta/vacio.txt",
+                                             "Carpeta/nombre\xFF.bin", "Otra/x.bin"}));
+  ASSERT_EQ(Correr({"verify", "--to", uno.etiqueta}, &salida, &errores), 0) << errores << salida;
+  EXPECT_NE(salida.find("verificado, 6 archivos"), std::string::npos) << salida;
+
+  // A byte changed, size and time kept, in a file the last job skipped.
+  const fs::path saltado = uno.Raiz() / "Carpeta" / "a.bin";
+  const auto hora = fs::last_write_time(saltado);
+  {
+    std::fstream archivo(saltado, std::ios::binary | std::ios::in | std::ios::out);
+    archivo.seekp(4096);
+    archivo.put('\x5A' ^ static_cast<char>(testing_support::Leer(saltado)[4096]));
+  }
+  fs::last_write_time(saltado, hora);
+  ASSERT_EQ(Correr({"verify", "--json", "--to", uno.etiqueta}, &salida, &errores), 1) << errores;
+  const std::vector<ValorJson> sucesos = Sucesos(salida);
+  ASSERT_EQ(sucesos.size(), 1u) << salida;
+  const ValorJson* diferentes = sucesos[0].Miembro("differing");
+  ASSERT_TRUE(diferentes) << salida;
+  ASSERT_EQ(diferentes->lista.size(), 1u) << salida;
+  EXPECT_EQ(diferentes->lista[0].texto, u"Carpeta/a.bin");
+}
+
 TEST_F(OrsantaCliTest, ASavedCopyListRunsAgain) {
   const Volumen fuente = Nuevo("src"), uno = Nuevo("uno"), dos = Nuevo("dos");
   const fs::path carpeta = fuente.Raiz() / "Carpeta";
