@@ -57,11 +57,20 @@ QPair<int, int> FilasConTinta(const QImage& imagen, const QRect& zona, const QCo
   return {primera, ultima};
 }
 
-// Whether some pixel of `imagen` inside `zona` is exactly `color`, as the stems of letters are.
-bool HayColor(const QImage& imagen, const QRect& zona, const QColor& color) {
+// Whether text inside `zona` is drawn in `color` over `fondo`: some pixel lies nearer to `color`
+// than half the way from `fondo`. Anti-aliased letters reach their colour exactly only where a
+// font's stems cover whole pixels, which depends on the machine's fonts and rasteriser; a letter
+// drawn in another colour comes no nearer than that colour does.
+bool TextoDeColor(const QImage& imagen, const QRect& zona, const QColor& color,
+                  const QColor& fondo) {
+  auto distancia = [](const QColor& a, const QColor& b) {
+    const int r = a.red() - b.red(), g = a.green() - b.green(), l = a.blue() - b.blue();
+    return r * r + g * g + l * l;
+  };
+  const int limite = distancia(color, fondo) / 4;  // half the distance, squared
   for (int y = zona.top(); y <= zona.bottom(); ++y)
     for (int x = zona.left(); x <= zona.right(); ++x)
-      if (imagen.pixelColor(x, y) == color) return true;
+      if (distancia(imagen.pixelColor(x, y), color) <= limite) return true;
   return false;
 }
 
@@ -222,7 +231,7 @@ class PinturaTest : public QObject {
       const QRect primera_linea(r.left(), r.top(), r.width() / 2, alto / 2);
       QVERIFY2(FilasConTinta(imagen, primera_linea, relleno).first >= 0, "line 1 is drawn");
       const QColor letra = i == 1 ? QColor(247, 255, 255) : ColorQt(programa.ColorTexto);
-      QVERIFY2(HayColor(imagen, primera_linea, letra), qPrintable(letra.name()));
+      QVERIFY2(TextoDeColor(imagen, primera_linea, letra, relleno), qPrintable(letra.name()));
     }
   }
 
