@@ -23,6 +23,20 @@ std::u16string TextoFStr(const TFStr& fstr) {
   return texto;
 }
 
+std::u16string TextoPasosOmitidos(std::uint8_t pasos) {
+  const auto omitido = [pasos](TPasoOpcional paso) {
+    return (pasos & static_cast<std::uint8_t>(paso)) != 0;
+  };
+  const bool reserva = omitido(TPasoOpcional::Reserva);
+  const bool solo_lectura = omitido(TPasoOpcional::SoloLectura);
+  if (!reserva && !solo_lectura) return {};
+  std::u16string texto = u"El controlador de esta memoria no permite ";
+  if (reserva) texto += u"reservar espacio: se escribe sin reservarlo";
+  if (reserva && solo_lectura) texto += u"; tampoco permite ";
+  if (solo_lectura) texto += u"marcar archivos de solo lectura: se copian sin marcar";
+  return texto + u".";
+}
+
 std::u16string LineaDispositivo(const TInstantanea& foto) {
   std::u16string linea =
       foto.HRec.Nombre + u" (" + foto.HRec.Letra + u") " + TextoCapacidad(foto.Capacidad);

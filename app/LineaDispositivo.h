@@ -3,6 +3,7 @@
 // way, and the line that heads a worker's item in the device list and its status page line.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/TDHilo.h"
@@ -13,6 +14,10 @@ std::u16string TextoCapacidad(const TCapacidad& capacidad);
 std::u16string TextoVelocidad(const TVelocidad& velocidad);
 // " 12.00 Mb" or " 12.00 Mb 50%"; empty for a folder or an empty file.
 std::u16string TextoFStr(const TFStr& fstr);
+
+// What the stick's driver does not support and the copy does without (TPasoOpcional flags), in
+// one notice; empty when it supports every step.
+std::u16string TextoPasosOmitidos(std::uint8_t pasos);
 
 // Name, letter and free space; with work to do (DFin not 0), then the percentage done and the
 // speed text.

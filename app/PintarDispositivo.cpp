@@ -106,6 +106,13 @@ void PintarDispositivo(const TFila& fila, const TColores& colores, platform::Can
       const platform::Rect zona{D.Left, D.Top, etiqueta.Left, D.Bottom};
       TextoSobreBarra(canvas, D.Left + 1, D.Top, AcortarCamino(nombre, canvas, ancho) + fstr,
                       zona, corte_abajo, barra, fondo, letra);
+    } else if (const std::u16string aviso = TextoPasosOmitidos(foto.PasosOmitidos);
+               !aviso.empty()) {
+      // Where no file is shown: once, however many files did without the steps.
+      canvas.SetFontColor(letra);
+      canvas.SetClipRect({D.Left, D.Top, etiqueta.Left, D.Bottom});
+      canvas.TextOut(D.Left + 1, D.Top, aviso);
+      canvas.ClearClipRect();
     }
     const platform::Color color_etiqueta = ColorEstado(estado);
     canvas.SetFontColor(LetraLegible(color_etiqueta, platform::Rgb(0, 0, 0)));

@@ -145,6 +145,20 @@ platform::Handle CarpetaExistente(TContextoIO& C, const std::u16string& DNombre)
   return carpeta.empty() ? C.Sesion.Raiz : CarpetaSesion(C, carpeta);
 }
 
+namespace {
+
+// The outcome of a step the stick's driver may not support (`hecho`: the step's own): skipped
+// where the driver does not support it, which the stick's row then says; any other failure is
+// the step's.
+bool PasoOpcional(TContextoIO& C, bool hecho, TPasoOpcional paso) {
+  if (hecho) return true;
+  if (platform::GetLastError() != platform::ERROR_NOT_SUPPORTED) return false;
+  C.PasosOmitidos.fetch_or(static_cast<std::uint8_t>(paso), std::memory_order_relaxed);
+  return true;
+}
+
+}  // namespace
+
 // A file's or folder's times as its stick stores them, clamped to its range: a stick's driver
 // may wrap a time it cannot hold round to another one, which every later job would then take for
 // a changed file.
@@ -156,7 +170,8 @@ bool PonerTiempos(TContextoIO& C, platform::Handle archivo, const TFTiempo& tiem
 
 bool TerminarCopia(TContextoIO& C, const TEspera& op) {
   if (!PonerTiempos(C, C.IOFile, op.FTiempo) ||
-      !C.Env.SetFileAttributesByHandle(C.IOFile, op.FAtributos))
+      !PasoOpcional(C, C.Env.SetFileAttributesByHandle(C.IOFile, op.FAtributos),
+                    TPasoOpcional::SoloLectura))
     return false;
   const platform::Handle archivo = std::exchange(C.IOFile, platform::kInvalidHandle);
   if (!C.Env.CloseHandle(archivo)) return false;
@@ -211,12 +226,14 @@ bool AbrirCopia(TContextoIO& C, const TEspera& op) {
   if (carpeta == platform::kInvalidHandle) return false;
   // A file of one partial block is written in one buffered call; a longer one unbuffered in
   // whole blocks, its length taken before the first byte is written so that a full stick shows
-  // here.
+  // here. Where the driver cannot take it, the writes make the file as long, the last one with
+  // the file's exact bytes.
   const bool entera = op.FTalla >= kBloque;
   std::uint32_t flags = platform::FILE_FLAG_OVERLAPPED | platform::FILE_FLAG_SEQUENTIAL_SCAN;
   if (entera) flags |= platform::FILE_FLAG_NO_BUFFERING;
   if (!CrearTemporal(C, carpeta, op, flags)) return false;
-  if (entera && (!C.Env.SetFilePointer(C.IOFile, op.FTalla) || !C.Env.SetEndOfFile(C.IOFile)))
+  if (entera && (!C.Env.SetFilePointer(C.IOFile, op.FTalla) ||
+                 !PasoOpcional(C, C.Env.SetEndOfFile(C.IOFile), TPasoOpcional::Reserva)))
     return false;
   return C.Env.BindToPort(C.IOFile, C.CP.shared_from_this());
 }

@@ -96,8 +96,8 @@ void TDHilo::Execute() {
           ++RegistrosHechos;
           if (const THuella* huella = op.HuellaCopia()) RecibirArchivo(op, *huella);
         });
-        TContextoIO contexto{*Entorno->Env, *IOCP,  HRec.SectorSize,     HRec.Montaje,
-                             IOFile,        Sesion, HRec.SistemaArchivos};
+        TContextoIO contexto{*Entorno->Env, *IOCP,  HRec.SectorSize,      HRec.Montaje,
+                             IOFile,        Sesion, HRec.SistemaArchivos, PasosOmitidos};
         IONext->ExeIO(contexto);
         IOLast->OnExeIO();
         DPos.store(DPos.load() + IOLast->BufBytes);
@@ -551,6 +551,7 @@ TInstantanea TDHilo::GetInstantanea() const {
   foto.EspacioLibre = GetEspacio();
   foto.LEC = GetLEC();
   foto.Releido = GetReleido();
+  foto.PasosOmitidos = PasosOmitidos.load(std::memory_order_relaxed);
   std::lock_guard<std::mutex> lock(Textos);
   foto.HRec = HRecVisible;
   foto.Capacidad = Capacidad;

@@ -100,6 +100,7 @@ struct TInstantanea {
   TVelocidad Velocidad;
   TMuestra Muestra;  // the failed operation while in error, else the one under way
   TComprobacionFoto Comprobacion;
+  std::uint8_t PasosOmitidos = 0;  // TPasoOpcional flags: steps its driver does not support
 };
 
 class TLeerArchivo;
@@ -286,6 +287,9 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   TVRec* VRec = nullptr;                    // main thread
   std::atomic<TPapel> Papel{TPapel::Ninguno};  // the continuation: written by the main thread
   std::atomic<std::uint32_t> LEC{0};        // written by the worker
+  // Written by the worker; kept for the worker's life: the stick's driver stays the same while
+  // it is mounted.
+  std::atomic<std::uint8_t> PasosOmitidos{0};
   std::atomic<TDHilo*> OD{nullptr};         // written by the main thread
   std::shared_ptr<TDHilo> ODVida;           // keeps a destination's source alive
   TListaProtegida<std::unique_ptr<TEspera>> IOList;

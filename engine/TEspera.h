@@ -26,6 +26,13 @@ class TDHilo;
 // What an operation works with when its worker starts it: the services of the environment the
 // program was given, the worker's port and open file, its drive's sector size and mount point,
 // and what a destination holds on its drive.
+// Steps of making a copy that a stick's driver may not support: they are skipped on it, and
+// the stick's row says so once. Flags of TInstantanea::PasosOmitidos.
+enum class TPasoOpcional : std::uint8_t {
+  Reserva = 1,      // the copy's length taken before its first byte is written
+  SoloLectura = 2,  // the read-only attribute
+};
+
 struct TContextoIO {
   platform::Env& Env;
   platform::CompletionPort& CP;
@@ -34,6 +41,7 @@ struct TContextoIO {
   platform::Handle& IOFile;
   TSesionDestino& Sesion;
   const std::string& SistemaArchivos;  // the drive's (ReglasDe)
+  std::atomic<std::uint8_t>& PasosOmitidos;  // TPasoOpcional flags, published by the worker
 };
 
 // What a row shows beside the file's name: the file's size and, for a block of it, how much of

@@ -1,5 +1,7 @@
 #include "gui/TModeloDispositivos.h"
 
+#include "app/LineaDispositivo.h"
+
 
 int TModeloDispositivos::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(fotos_.size());
@@ -16,8 +18,12 @@ QVariant TModeloDispositivos::data(const QModelIndex& index, int role) const {
       return QVariant::fromValue(*foto);
     case RolFila:
       return QVariant::fromValue(*fila);
-    case Qt::DisplayRole:
-      return QString::fromStdU16String(LineaFila(*fila) + u" - " + PalabraFila(*fila));
+    case Qt::DisplayRole: {
+      std::u16string texto = LineaFila(*fila) + u" - " + PalabraFila(*fila);
+      if (const std::u16string aviso = TextoPasosOmitidos(foto->PasosOmitidos); !aviso.empty())
+        texto += u" - " + aviso;
+      return QString::fromStdU16String(texto);
+    }
     case Qt::ToolTipRole: {
       const std::u16string& nombre =
           foto->EsOrigen ? foto->Muestra.ONombre : foto->Muestra.DNombre;

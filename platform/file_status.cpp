@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -40,6 +41,11 @@ int StatEntry(int folder_fd, const char* name, FileAttributeData* data, int flag
       (info.stx_mask & STATX_BTIME) ? FromStatx(info.stx_btime) : data->Times.LastWrite;
   data->Size = S_ISDIR(info.stx_mode) ? 0 : static_cast<std::int64_t>(info.stx_size);
   return 0;
+}
+
+int ModeChangeError(const struct stat& info, int error) {
+  const uid_t caller = geteuid();
+  return error == EPERM && (info.st_uid == caller || caller == 0) ? EOPNOTSUPP : error;
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // The attributes, times and size of a file as the program sees them.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -20,5 +21,10 @@ std::uint32_t AttributesFromMode(mode_t mode);
 // folder_fd itself). The creation time is the file system's birth time where it keeps one,
 // else the last write time. Returns 0 or the errno of the failure.
 int StatEntry(int folder_fd, const char* name, FileAttributeData* data, int flags = 0);
+
+// The errno of a refused change of the mode of the file `info` describes. EPERM reads as
+// EOPNOTSUPP where it cannot be about permission, the caller owning the file or being root:
+// then the file system's driver keeps no modes (FAT and NTFS sticks through some FUSE drivers).
+int ModeChangeError(const struct stat& info, int error);
 
 }  // namespace platform

@@ -91,7 +91,7 @@ bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes) {
                           : info.st_mode | S_IWUSR;
   if (mode == info.st_mode) return true;
   if (RetryOnEintr([&] { return fchmodat(at.dir(), at.name(), mode & 07777, 0); }) != 0)
-    return FailAt(linux_path, errno);
+    return FailAt(linux_path, ModeChangeError(info, errno));
   return true;
 }
 

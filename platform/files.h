@@ -89,7 +89,7 @@ bool ReadFiles(const std::vector<FilePart>& reads, Overlapped* ov);
 bool WriteFiles(const std::vector<FilePart>& writes, Overlapped* ov);
 
 // Moves the file pointer to `position` from the start; SetEndOfFile cuts or extends the file
-// there.
+// there, ERROR_NOT_SUPPORTED where the drive's driver cannot extend a file before it is written.
 bool SetFilePointer(Handle file, std::int64_t position);
 bool SetEndOfFile(Handle file);
 
@@ -101,6 +101,7 @@ bool SetFileTime(Handle file, FileTime creation, FileTime last_access, FileTime 
 std::uint32_t GetFileAttributes(const std::u16string& path);
 bool GetFileAttributesEx(const std::u16string& path, FileAttributeData* data);
 // READONLY clears every write bit; its absence gives the owner write permission back.
+// ERROR_NOT_SUPPORTED where the drive's driver keeps no modes.
 bool SetFileAttributes(const std::u16string& path, std::uint32_t attributes);
 
 // A read-only file is not deleted (ERROR_ACCESS_DENIED).

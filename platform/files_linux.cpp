@@ -151,11 +151,15 @@ bool QueueFileTransfer(Handle handle, void* buffer, std::uint32_t bytes, Overlap
 
 // Extends the file to `size` with its blocks allocated, so that a full volume shows here
 // rather than in the middle of the transfers; where the file system cannot allocate ahead, the
-// file is only made longer.
+// file is only made longer. A driver that can do neither (some FUSE drivers of FAT sticks
+// refuse the longer length with EPERM, which on a file open for writing is no matter of
+// permission) fails with EOPNOTSUPP.
 int ExtendTo(int fd, std::int64_t size) {
   if (RetryOnEintr([&] { return fallocate(fd, 0, 0, size); }) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return -1;
-  return RetryOnEintr([&] { return ftruncate(fd, size); });
+  if (RetryOnEintr([&] { return ftruncate(fd, size); }) == 0) return 0;
+  if (errno == EPERM) errno = EOPNOTSUPP;
+  return -1;
 }
 
 timespec TimeSpec(FileTime time) {
@@ -346,7 +350,7 @@ bool SetFileAttributesByHandle(Handle handle, std::uint32_t attributes) {
                           : info.st_mode | S_IWUSR;
   if (mode != info.st_mode &&
       RetryOnEintr([&] { return fchmod(file->fd(), mode & 07777); }) != 0)
-    return Fail(ErrorFromErrno(errno));
+    return Fail(ErrorFromErrno(ModeChangeError(info, errno)));
   return true;
 }
 

@@ -6,11 +6,12 @@ set -euo pipefail
 # libxxhash-dev hashes every file on its read; xxhash's own checker reads the stick's manifest in
 # the tests.
 # xfsprogs and btrfs-progs make the tests' xfs and btrfs sticks beside the ext4 ones; exfatprogs
-# and exfat-fuse, ntfs-3g make and mount exFAT and NTFS sticks, the ones people buy, through FUSE.
+# and exfat-fuse, ntfs-3g make and mount exFAT and NTFS sticks, the ones people buy, through FUSE;
+# dosfstools and fusefat a FAT32 one through a FUSE driver that lacks some of a copy's steps.
 # desktop-file-utils, appstream, dpkg-dev and file check the installed program and its package.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libblkid-dev libcpp-httplib-dev googletest
           libxxhash-dev xxhash
-          e2fsprogs xfsprogs btrfs-progs exfatprogs exfat-fuse ntfs-3g util-linux mount fonts-dejavu-core clang libclang-rt-14-dev
+          e2fsprogs xfsprogs btrfs-progs exfatprogs exfat-fuse ntfs-3g dosfstools fusefat util-linux mount fonts-dejavu-core clang libclang-rt-14-dev
           desktop-file-utils appstream dpkg-dev file)
 
 missing=()

@@ -1,6 +1,7 @@
 // The sticks people buy are exFAT or NTFS, reached here through their FUSE drivers: a job ends
 // verified on them beside an ext4 stick, each file byte-identical and its time within what the
-// stick can hold, a name outside ASCII and a read-only file included.
+// stick can hold, a name outside ASCII and a read-only file included; and a FAT32 stick whose
+// driver lacks some of a copy's steps.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -79,6 +80,31 @@ TEST(PalosFuse, AJobEndsVerifiedAndIdenticalOnExfatAndNtfsBesideExt4) {
         "cd '" + granja.RaizDestino(i) + "' && xxh128sum --quiet -c orsanta.xxh128";
     EXPECT_EQ(WEXITSTATUS(std::system(orden.c_str())), 0) << i;
   }
+}
+
+// A FAT32 stick through fusefat, whose driver can neither extend a file before writing it nor
+// keep a file's mode: both steps are skipped and said once on the stick, which still ends
+// verified with every byte, the file of two blocks as long as the source's.
+TEST(PalosFuse, AFat32StickWithoutReservationOrModeEndsVerifiedSayingItOnce) {
+  if (!LoopVolume::Available("fat32"))
+    GTEST_SKIP() << "a FAT32 stick through fusefat needs root, loop devices, FUSE and fusefat";
+  Granja granja({.sector_size = 512}, {{.size_bytes = 64 * MiB, .file_system = "fat32"}});
+  ASSERT_TRUE(granja.ok()) << granja.error();
+  const fs::path raiz = granja.RaizOrigen();
+  EscribirAzar(raiz / "tres.bin", 3 * MiB + 321, 1);
+  EscribirAzar(raiz / "solo_lectura.bin", 5000, 2);
+  fs::permissions(raiz / "solo_lectura.bin", fs::perms::owner_write | fs::perms::group_write,
+                  fs::perm_options::remove);
+  granja.Encolar();
+  ASSERT_TRUE(granja.EsperarFin(std::chrono::seconds(120)));
+  const TInstantanea foto = granja.destinos[0]->GetInstantanea();
+  EXPECT_EQ(foto.Estado, TEstado::Terminado);
+  EXPECT_EQ(foto.LEC, 0u);
+  EXPECT_TRUE(foto.Comprobacion.Verificado);
+  EXPECT_EQ(foto.PasosOmitidos, static_cast<std::uint8_t>(TPasoOpcional::Reserva) |
+                                    static_cast<std::uint8_t>(TPasoOpcional::SoloLectura));
+  EXPECT_EQ(Comparar(raiz, granja.RaizDestino(0)), "");
+  EXPECT_EQ(fs::file_size(fs::path(granja.RaizDestino(0)) / "tres.bin"), 3 * MiB + 321);
 }
 
 }  // namespace

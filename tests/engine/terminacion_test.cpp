@@ -109,6 +109,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  platform::ERROR_DISK_FULL);
                   },
                   platform::ERROR_DISK_FULL},
+        CasoFallo{"reservar_error_de_dispositivo",
+                  [](EntornoFallos& e, const std::string& r) {
+                    e.FallarPaso(Paso::Longitud, r + "/" + Temporal("a/grande.bin"),
+                                 platform::ERROR_GEN_FAILURE);
+                  },
+                  platform::ERROR_GEN_FAILURE},
         CasoFallo{"escritura",
                   [](EntornoFallos& e, const std::string& r) {
                     e.FallarTransferencia(r + "/" + Temporal("a/grande.bin"), 2, true,
@@ -148,6 +154,47 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   platform::ERROR_GEN_FAILURE}),
     [](const ::testing::TestParamInfo<CasoFallo>& info) { return std::string(info.param.nombre); });
+
+struct CasoSinPaso {
+  const char* nombre;
+  Paso paso;
+  TPasoOpcional omitido;
+};
+
+class PasoNoAdmitido : public ::testing::TestWithParam<CasoSinPaso> {};
+
+// A step the middle stick's driver does not support, refused on every file: the stick still
+// ends done with the job whole, files of several blocks as long as the source's, and says the
+// step once; the other sticks, which support it, say nothing.
+TEST_P(PasoNoAdmitido, IsSkippedOnItsStickWhichEndsDoneAndSaysIt) {
+  const CasoSinPaso& caso = GetParam();
+  auto entorno = std::make_shared<EntornoFallos>();
+  Granja granja({512}, {{512}, {512}, {4096}}, entorno);
+  if (!granja.ok()) GTEST_SKIP() << granja.error();
+  EscribirFuente(granja.RaizOrigen());
+  EscribirAzar(fs::path(granja.RaizOrigen()) / "a/otro.bin", (5 << 20) + 77, 4);
+  entorno->FallarPaso(caso.paso, granja.RaizDestino(1) + "/", platform::ERROR_NOT_SUPPORTED);
+  granja.Encolar();
+
+  ASSERT_TRUE(granja.EsperarFin());
+  EXPECT_GE(entorno->inyectados(), 1);
+  for (size_t i = 0; i < granja.destinos.size(); ++i) {
+    const TInstantanea foto = granja.destinos[i]->GetInstantanea();
+    EXPECT_EQ(foto.Estado, TEstado::Terminado) << i;
+    EXPECT_EQ(foto.LEC, 0u) << i;
+    EXPECT_EQ(foto.PasosOmitidos, i == 1 ? static_cast<std::uint8_t>(caso.omitido) : 0) << i;
+    EXPECT_EQ(testing_support::CompararArboles(granja.RaizOrigen(), granja.RaizDestino(i)), "")
+        << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pasos, PasoNoAdmitido,
+    ::testing::Values(CasoSinPaso{"reservar", Paso::Longitud, TPasoOpcional::Reserva},
+                      CasoSinPaso{"atributos", Paso::Atributos, TPasoOpcional::SoloLectura}),
+    [](const ::testing::TestParamInfo<CasoSinPaso>& info) {
+      return std::string(info.param.nombre);
+    });
 
 // The moment a stick is done, what its device holds is the job: an image of it taken then,
 // with nothing flushed after, holds every file byte for byte.

@@ -81,7 +81,9 @@ TEST(TEspera, IdleOperationPostsAnEmptyPacketAfterItsWait) {
   const std::string montaje = "/media/stick";
   TSesionDestino sesion;
   const std::string sistema = "ext4";
-  TContextoIO contexto{*platform::DefaultEnv(), *port, 512, montaje, file, sesion, sistema};
+  std::atomic<std::uint8_t> omitidos{0};
+  TContextoIO contexto{*platform::DefaultEnv(), *port, 512, montaje, file, sesion, sistema,
+                       omitidos};
   const auto start = std::chrono::steady_clock::now();
   idle.ExeIO(contexto);
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(195));

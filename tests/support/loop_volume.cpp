@@ -68,10 +68,14 @@ std::string MakeFileSystem(const LoopVolume::Options& options, const std::string
   } else if (options.file_system == "ntfs") {
     mkfs = "mkntfs -F -Q -q";
     uuid_option.clear();
+  } else if (options.file_system == "fat32") {
+    mkfs = "mkfs.vfat -F 32 >/dev/null";
+    uuid_option.clear();
   } else {
     mkfs = "mkfs.ext4 -F -q -b 4096";
   }
-  if (!options.label.empty()) mkfs += " -L '" + options.label + "'";
+  if (!options.label.empty())
+    mkfs += (options.file_system == "fat32" ? " -n '" : " -L '") + options.label + "'";
   if (!options.uuid.empty() && !uuid_option.empty()) mkfs += uuid_option + options.uuid;
   return "truncate -s " + std::to_string(size) + " " + image + " && " + mkfs + " " + image;
 }
@@ -92,6 +96,8 @@ bool LoopVolume::Available(const std::string& file_system) {
     return RunCommand("test -c /dev/fuse && command -v mkfs.exfat && command -v mount.exfat-fuse");
   if (file_system == "ntfs")
     return RunCommand("test -c /dev/fuse && command -v mkntfs && command -v mount.ntfs-3g");
+  if (file_system == "fat32")
+    return RunCommand("test -c /dev/fuse && command -v mkfs.vfat && command -v fusefat");
   return true;
 }
 
@@ -102,12 +108,18 @@ namespace {
 std::string MountType(const std::string& file_system) {
   if (file_system == "exfat") return "exfat-fuse";
   if (file_system == "ntfs") return "ntfs-3g";
+  if (file_system == "fat32") return "fusefat";
   return "";
 }
 
 }  // namespace
 
 bool LoopVolume::MountAt(const std::string& place) {
+  // fusefat has no helper that `mount -t` finds: it is run itself, writable ("rw+").
+  if (mount_type_ == "fusefat") {
+    mounted_ = RunCommand("fusefat -o rw+ " + device_ + " " + place, &error_);
+    return mounted_;
+  }
   const std::string type = mount_type_.empty() ? "" : " -t " + mount_type_;
   mounted_ = RunCommand("mount" + type + " " + device_ + " " + place, &error_);
   return mounted_;

@@ -20,7 +20,8 @@ class LoopVolume {
     // made at least 300 and 128 MiB, the smallest their tools make; being sparse, they cost only
     // what is written. "exfat" and "ntfs", the file systems of the sticks people buy, are
     // mounted through their FUSE drivers (this kernel has none of its own); their tools take no
-    // UUID: they get a random serial.
+    // UUID: they get a random serial. "fat32" is mounted through fusefat, a FUSE driver that
+    // cannot extend a file before writing it nor keep a file's mode.
     std::string file_system = "ext4";
   };
 
