@@ -3,7 +3,9 @@
 // queued copies and deletes them on the selected drives.
 #include <algorithm>
 #include <exception>
+#include <map>
 
+#include "app/ArchivoDeUnidad.h"
 #include "app/ColaBloqueada.h"
 #include "app/ModoArrastre.h"
 #include "app/Ocupado.h"
@@ -11,6 +13,7 @@
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "app/TSuspension.h"
+#include "engine/Manifiesto.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -66,6 +69,23 @@ TFRec* Buscar(const std::vector<TFRec*>& por_nombre, const std::u16string& nombr
   return it != por_nombre.end() && CompararNombres((*it)->ONombre, nombre) == 0 ? *it : nullptr;
 }
 
+// The fingerprints a stick's manifest gives its files, by the name the job wrote each under;
+// none where verification is off, or the stick has no manifest it can give in time.
+std::map<std::u16string, THuella> HuellasDe(TPrograma& P, const THRec& unidad) {
+  std::map<std::u16string, THuella> huellas;
+  if (!P.Entorno->Verificar.load()) return huellas;
+  std::string nombre, bytes;
+  platform::EncodeName(kNombreManifiesto, &nombre);
+  if (LeerArchivoDeUnidad(P.Entorno->Env->CurrentDrives(), unidad, nombre,
+                          std::chrono::milliseconds(P.Entorno->TiempoError.load()),
+                          &bytes) != platform::ReadOutcome::kRead) {
+    return huellas;
+  }
+  for (const TRecibido& archivo : LeerManifiesto(bytes).Archivos)
+    huellas.emplace(archivo.DNombre, archivo.Huella);
+  return huellas;
+}
+
 // Records left without a destination leave the queue, and the source's total with them.
 void QuitarSinDestinos(TDHilo& origen, TLista& cola) {
   const std::uint32_t sector = origen.GetAppRec().SectorSize;
@@ -103,6 +123,9 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
   std::vector<std::vector<std::int64_t>> reemplazos(destinos.size());
   // What the scan of the source left out is left out of every stick's job.
   std::vector<std::vector<TOmision>> omisiones(destinos.size(), sin_leer);
+  // Files each stick already holds whose fingerprint its manifest gives: its read-back checks
+  // them with the job.
+  std::vector<std::vector<TRecibido>> comprobar(destinos.size());
   try {
     for (std::int64_t d = 0; d < m; ++d) {
       TDHilo& W = *destinos[d];
@@ -118,6 +141,7 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
       const platform::Handle raiz = env.OpenVolumeRoot(rec.Montaje);
       const TReglasNombres reglas = ReglasDe(rec.SistemaArchivos);
       TPlanNombres plan(reglas, env, raiz);
+      const std::map<std::u16string, THuella> huellas = HuellasDe(P, rec);
       for (std::int64_t r = 0; r < n; ++r) {
         Avanzar(P, n * d + r, m * n);
         const TFRec& D = *arrastrados[r];
@@ -128,9 +152,16 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
           continue;
         }
         // A time the stick cannot hold is stored clamped: the copy is compared with that.
-        tiene[r] = EncontrarFR(listado, D.ONombre) != nullptr ||
-                   ArchivoIgualEn(env, raiz, D.DNombre, TiempoEnUnidad(reglas, D.Tiempo.ETiempo),
-                                  D.Talla);
+        tiene[r] = EncontrarFR(listado, D.ONombre) != nullptr;
+        if (!tiene[r] && ArchivoIgualEn(env, raiz, D.DNombre,
+                                        TiempoEnUnidad(reglas, D.Tiempo.ETiempo), D.Talla)) {
+          tiene[r] = true;
+          const auto huella = huellas.find(D.DNombre);
+          if (huella != huellas.end() && !(D.Atributos & platform::FILE_ATTRIBUTE_DIRECTORY)) {
+            comprobar[d].push_back(
+                {D.ONombre, D.DNombre, D.Talla, D.Atributos, D.Tiempo, huella->second});
+          }
+        }
         platform::FileAttributeData viejo;
         if (!tiene[r] && !(D.Atributos & platform::FILE_ATTRIBUTE_DIRECTORY) &&
             env.GetFileAttributesExAt(raiz, D.DNombre, &viejo) &&
@@ -180,6 +211,11 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
       ++agregados.copias;
       dados[d] = true;
     }
+  }
+  // Queued behind nothing of the drop's job, which the source plans only once the queue is let
+  // go: a stick given nothing has no job for them to join.
+  for (std::int64_t d = 0; d < m; ++d) {
+    if (dados[d]) destinos[d]->ComprobarPresentes(std::move(comprobar[d]));
   }
   agregados.destinos = std::count(dados.begin(), dados.end(), true);
   for (std::int64_t d = 0; d < m; ++d) {

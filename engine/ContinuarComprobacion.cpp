@@ -137,3 +137,12 @@ bool TDHilo::ComprobarManifiesto(std::vector<TRecibido> archivos) {
   Despertar();
   return true;
 }
+
+void TDHilo::ComprobarPresentes(std::vector<TRecibido> archivos) {
+  if (archivos.empty()) return;
+  auto op = std::make_unique<TComprobarPresentes>();
+  op->Archivos = std::move(archivos);
+  op->Estado = &Comprobacion;
+  AgregarIO(std::move(op));
+  Despertar();
+}

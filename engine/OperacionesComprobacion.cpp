@@ -236,6 +236,18 @@ void TMedirComprobacion::OnExeIO() {
   Estado->Contados = 0;
 }
 
+void TComprobarPresentes::ExeIO(TContextoIO& C) { C.CP.Post(0, 0, nullptr); }
+
+void TComprobarPresentes::OnExeIO() {
+  // Ahead of the job's first write: the job starts here, and what the last one's read-back
+  // showed no longer holds.
+  if (!Estado->Pendiente()) Estado->Empezar();
+  Estado->Archivos.fetch_add(static_cast<std::int64_t>(Archivos.size()),
+                             std::memory_order_relaxed);
+  Estado->Recibidos.insert(Estado->Recibidos.end(), std::make_move_iterator(Archivos.begin()),
+                           std::make_move_iterator(Archivos.end()));
+}
+
 void TFallarComprobacion::ExeIO(TContextoIO& C) {
   C.CP.PostFailure(0, 0, nullptr, platform::ERROR_CRC);
 }

@@ -118,6 +118,18 @@ class TMedirComprobacion : public TPasoComprobacion {
   TComprobaciones* Estado = nullptr;
 };
 
+// Files of a job that the stick already holds, left uncopied as the same file: its read-back
+// checks them too, against the fingerprints its manifest gave them, so that a stick is called
+// verified only when every file of its job was read back. Shown as no step of its own.
+class TComprobarPresentes : public TEspera {
+ public:
+  void ExeIO(TContextoIO& C) override;
+  void OnExeIO() override;
+  bool Escribe() const override { return false; }
+  std::vector<TRecibido> Archivos;
+  TComprobaciones* Estado = nullptr;
+};
+
 // Fails the stick with ERROR_CRC, naming the first file that differed again after its copy
 // was made anew.
 class TFallarComprobacion : public TPasoComprobacion {

@@ -181,6 +181,9 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   // is missing or differs. False, doing nothing, while the worker is the source, in error, or
   // has work queued or under way.
   bool ComprobarManifiesto(std::vector<TRecibido> archivos);
+  // Main thread, on a destination given a job: its read-back also checks `archivos`, files of
+  // the job it already holds, against their fingerprints.
+  void ComprobarPresentes(std::vector<TRecibido> archivos);
 
   // Safe from any thread: everything the front ends show of this worker.
   TInstantanea GetInstantanea() const;

@@ -680,7 +680,8 @@ TEST_F(OrsantaCliTest, VerifyNamesWhatChangedOnEachStickAfterItsCopy) {
 
 // A job that copies one changed file leaves a manifest of everything the stick should hold: its
 // own files and those earlier jobs listed that are still there, so that verify after it finds a
-// byte changed in a file the job skipped.
+// byte changed in a file the job skipped; and a job reads back the files it skips as already
+// there, copying anew one that differs.
 TEST_F(OrsantaCliTest, AManifestAfterAJobThatCopiedOneFileStillCoversEveryFile) {
   const Volumen fuente = Nuevo("src"), uno = Nuevo("uno");
   const fs::path carpeta = fuente.Raiz() / "Carpeta";
@@ -734,6 +735,15 @@ TEST_F(OrsantaCliTest, AManifestAfterAJobThatCopiedOneFileStillCoversEveryFile) 
   ASSERT_TRUE(diferentes) << salida;
   ASSERT_EQ(diferentes->lista.size(), 1u) << salida;
   EXPECT_EQ(diferentes->lista[0].texto, u"Carpeta/a.bin");
+
+  // The next job skips that file again, as the same size and minute, but reads it back with the
+  // rest of the job: it differs, so it is copied anew, and the stick ends verified and whole.
+  EscribirAzar(carpeta / "sub" / "más" / "c.bin", 5000, 10);
+  ASSERT_EQ(Correr({"copy", "--to", uno.etiqueta, carpeta.string()}, &salida, &errores), 0)
+      << errores;
+  EXPECT_TRUE(MismoContenido(saltado, carpeta / "a.bin"));
+  EXPECT_EQ(CompararArboles(carpeta.string(), (uno.Raiz() / "Carpeta").string()), "");
+  EXPECT_EQ(Correr({"verify", "--to", uno.etiqueta}, &salida, &errores), 0) << errores << salida;
 }
 
 TEST_F(OrsantaCliTest, ASavedCopyListRunsAgain) {
