@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <exception>
 #include <map>
+#include <set>
 
 #include "app/ArchivoDeUnidad.h"
 #include "app/ColaBloqueada.h"
@@ -14,6 +15,7 @@
 #include "app/TextoError.h"
 #include "app/TSuspension.h"
 #include "engine/Manifiesto.h"
+#include "engine/NombreTemporal.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -110,7 +112,29 @@ struct TAgregados {
   std::int64_t copias = 0;
   std::int64_t destinos = 0;
   std::int64_t omitidas = 0;  // copies left out: what a stick cannot hold
+  std::u16string sin_espacio;  // the sticks that cannot hold their part, and what was decided
 };
+
+// The bytes each destination is to be given: the entries it neither holds nor has queued, net
+// of the older files they write over. Read under the queue's lock, which is let go before the
+// user is asked; the merge after looks again.
+std::vector<std::int64_t> BytesNuevos(TPrograma& P, const TLista& arrastrados,
+                                      const std::vector<TDHilo*>& destinos,
+                                      const std::vector<std::vector<bool>>& presentes,
+                                      const std::vector<std::vector<std::int64_t>>& reemplazos) {
+  std::vector<std::int64_t> nuevos(destinos.size(), 0);
+  TColaBloqueada bloqueada(*P.OCopia);
+  const std::vector<TFRec*> encolados = PorNombre(*bloqueada);
+  for (std::size_t r = 0; r < arrastrados.size(); ++r) {
+    const TFRec& D = *arrastrados[r];
+    const TFRec* Q = Buscar(encolados, D.ONombre);
+    for (std::size_t d = 0; d < destinos.size(); ++d) {
+      if (presentes[d][r] || (Q != nullptr && Q->EncontrarDestino(destinos[d]->GetId()))) continue;
+      nuevos[d] += D.DTalla(destinos[d]->GetAppRec().SectorSize) - reemplazos[d][r];
+    }
+  }
+  return nuevos;
+}
 
 TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
                               const std::vector<TOmision>& sin_leer,
@@ -119,7 +143,7 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
   const std::int64_t n = static_cast<std::int64_t>(arrastrados.size());
   const std::int64_t m = static_cast<std::int64_t>(destinos.size());
   std::vector<std::vector<bool>> presentes(destinos.size());
-  // Bytes of an older file each copy writes over: its space comes back as the job runs.
+  // Bytes of older files each copy writes over: their space comes back as the job runs.
   std::vector<std::vector<std::int64_t>> reemplazos(destinos.size());
   // What the scan of the source left out is left out of every stick's job.
   std::vector<std::vector<TOmision>> omisiones(destinos.size(), sin_leer);
@@ -162,11 +186,16 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
                 {D.ONombre, D.DNombre, D.Talla, D.Atributos, D.Tiempo, huella->second});
           }
         }
-        platform::FileAttributeData viejo;
-        if (!tiene[r] && !(D.Atributos & platform::FILE_ATTRIBUTE_DIRECTORY) &&
-            env.GetFileAttributesExAt(raiz, D.DNombre, &viejo) &&
-            !(viejo.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) {
-          reemplazos[d][r] = RedondearTalla(rec.SectorSize, viejo.Size);
+        // The older file, and what a killed run left of its copy under the temporary name: the
+        // copy removes both.
+        if (!tiene[r] && !(D.Atributos & platform::FILE_ATTRIBUTE_DIRECTORY)) {
+          for (const std::u16string& nombre : {D.DNombre, NombreTemporal(D.DNombre)}) {
+            platform::FileAttributeData viejo;
+            if (env.GetFileAttributesExAt(raiz, nombre, &viejo) &&
+                !(viejo.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY)) {
+              reemplazos[d][r] += RedondearTalla(rec.SectorSize, viejo.Size);
+            }
+          }
         }
       }
       if (raiz != platform::kInvalidHandle) env.CloseHandle(raiz);
@@ -175,6 +204,9 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
     // Silenced here, in the one place add mode ends on a failure.
     return agregados;
   }
+  const std::set<TIdDestino> rechazados = P.DecidirSinEspacio(
+      SinEspacio(destinos, BytesNuevos(P, arrastrados, destinos, presentes, reemplazos)),
+      &agregados.sin_espacio);
   TColaBloqueada bloqueada(*P.OCopia);
   TLista& cola = *bloqueada;
   const std::vector<TFRec*> encolados = PorNombre(cola);
@@ -185,6 +217,7 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
     TFRec* Q = Buscar(encolados, D.ONombre);
     std::vector<std::int64_t> faltan;
     for (std::int64_t d = 0; d < m; ++d) {
+      if (rechazados.count(destinos[d]->GetId()) != 0) continue;
       if (!presentes[d][r] && (Q == nullptr || !Q->EncontrarDestino(destinos[d]->GetId()))) {
         faltan.push_back(d);
       }
@@ -219,7 +252,7 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
   }
   agregados.destinos = std::count(dados.begin(), dados.end(), true);
   for (std::int64_t d = 0; d < m; ++d) {
-    if (omisiones[d].empty()) continue;
+    if (omisiones[d].empty() || rechazados.count(destinos[d]->GetId()) != 0) continue;
     P.Omitir(*destinos[d], omisiones[d]);
     agregados.omitidas += static_cast<std::int64_t>(omisiones[d].size() - sin_leer.size());
   }
@@ -461,7 +494,7 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
     Aviso = u"Eliminado lo arrastrado en " + memorias;
   } else if (entradas == 0) {
     Aviso = u"Nada que copiar: lo arrastrado no se pudo leer o está vacío.";
-  } else if (agregados.copias == 0 && agregados.omitidas == 0) {
+  } else if (agregados.copias == 0 && agregados.omitidas == 0 && agregados.sin_espacio.empty()) {
     Aviso = u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.";
   } else if (agregados.copias == 0) {
     Aviso = u"Nada que copiar.";
@@ -475,6 +508,7 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
              (agregados.omitidas == 1 ? u" copia omitida" : u" copias omitidas") +
              u": su memoria no admite el nombre o el tamaño (vea su fila).";
   }
+  if (!agregados.sin_espacio.empty()) Aviso += u" " + agregados.sin_espacio;
   if (!eliminar && !sin_leer.empty()) {
     const auto n = static_cast<std::int64_t>(sin_leer.size());
     Aviso += u" " + EnteroStr(n) +

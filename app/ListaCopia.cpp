@@ -5,6 +5,7 @@
 // left to do leaves the program as it was.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "engine/PlanLista.h"
 #include "engine/RegistroCopia.h"
@@ -53,6 +54,35 @@ void EscribirRegistro(std::string& bytes, const TFRec& rec,
   EscribirCadena(bytes, rec.DNombre);
   EscribirEntero(bytes, static_cast<std::int32_t>(series.size()));
   for (std::uint32_t serie : series) EscribirPalabra(bytes, serie);
+}
+
+// The drives a list's records name that cannot hold them, their free space read now.
+std::vector<TSinEspacio> SinEspacioLista(const TPlanLista& plan,
+                                         const std::vector<std::shared_ptr<TDHilo>>& hilos) {
+  std::vector<TDHilo*> destinos;
+  std::vector<std::int64_t> nuevos;
+  for (const auto& hilo : hilos) {
+    if (hilo->GetId() == plan.IdOrigen) continue;
+    std::int64_t bytes = 0;
+    const std::uint32_t sector = hilo->GetAppRec().SectorSize;
+    for (const auto& rec : plan.Registros) {
+      if (rec->EncontrarDestino(hilo->GetId())) bytes += rec->DTalla(sector);
+    }
+    if (bytes == 0) continue;
+    hilo->GetEspacioLibre();
+    destinos.push_back(hilo.get());
+    nuevos.push_back(bytes);
+  }
+  return SinEspacio(destinos, nuevos);
+}
+
+// The refused drives leave every record, and records left without a drive leave the plan.
+void QuitarRechazados(TPlanLista& plan, const std::set<TIdDestino>& rechazados) {
+  if (rechazados.empty()) return;
+  for (auto& rec : plan.Registros) {
+    for (TIdDestino id : rechazados) rec->EliminarDestino(id);
+  }
+  std::erase_if(plan.Registros, [](const auto& rec) { return rec->DList.empty(); });
 }
 
 void AvisosDeLista(std::vector<std::u16string>& avisos, const TPlanLista& plan) {
@@ -232,6 +262,12 @@ void TPrograma::AbrirLista(const std::string& ruta) {
       }
       const auto origen = std::find_if(hilos.begin(), hilos.end(),
                                        [&](const auto& h) { return h->GetId() == plan.IdOrigen; });
+      std::u16string sin_espacio;
+      QuitarRechazados(plan, DecidirSinEspacio(SinEspacioLista(plan, hilos), &sin_espacio));
+      if (plan.Registros.empty()) {
+        Aviso = u"La lista de copia no tiene nada que copiar. " + sin_espacio;
+        return;
+      }
       EmpezarTrabajos();
       AsignarOrigen(*origen);
       const std::int64_t entradas = static_cast<std::int64_t>(plan.Registros.size());
@@ -252,6 +288,7 @@ void TPrograma::AbrirLista(const std::string& ruta) {
       }
       for (const auto& hilo : hilos) hilo->GetEspacioLibre();
       Aviso = u"Lista de copia abierta: " + EnteroStr(entradas) + u" entradas en cola.";
+      if (!sin_espacio.empty()) Aviso += u" " + sin_espacio;
       Vista.Repaint();
       if (ProcesarMensajes) ProcesarMensajes();
     } catch (...) {

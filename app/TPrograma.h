@@ -20,6 +20,7 @@
 #include "app/TColores.h"
 #include "app/InformeTrabajos.h"
 #include "app/PlanNombres.h"
+#include "app/SinEspacio.h"
 #include "app/TEncargos.h"
 #include "app/TSondeos.h"
 #include "app/TVistaDispositivos.h"
@@ -87,6 +88,9 @@ class TPrograma {
   // (Confirmar; without it, yes).
   bool PuedeCerrar();
   std::function<bool(const std::u16string& pregunta)> Confirmar;
+  // Whether the sticks a drop or a copy list would give more than they can hold get what fits
+  // (true) or nothing of it; asked before anything is queued. Unset: they get what fits.
+  std::function<bool(const std::vector<TSinEspacio>& faltas)> ConservarSinEspacio;
 
   // Every timer tick: speed texts of every worker, and the free space of every worker whose job
   // has ended since its drive's free space was last read; the window then repaints.
@@ -103,6 +107,10 @@ class TPrograma {
   // A drop gives `hilo` a file that replaces `bytes` already on its drive: while the job runs
   // its row counts them as space the job gives back.
   void SumarReemplazo(const TDHilo& hilo, std::int64_t bytes);
+  // The sticks of `faltas` keep the new work only if ConservarSinEspacio says so; `nota` then
+  // says which were refused, or that they get what fits. The identities of those refused.
+  std::set<TIdDestino> DecidirSinEspacio(const std::vector<TSinEspacio>& faltas,
+                                         std::u16string* nota);
   // The entries the current job of `hilo` left out on its stick (TPlanNombres, the scan of the
   // source, files the source could not read), each once, in the order found. Main thread.
   void Omitir(const TDHilo& hilo, const std::vector<TOmision>& omisiones);

@@ -53,7 +53,8 @@ bool Admite(TComando comando, std::string_view opcion) {
     return comando == TComando::Copiar || comando == TComando::Listar ||
            comando == TComando::Verificar;
   }
-  if (opcion == "--eject" || opcion == "--verify" || opcion == "--no-verify") {
+  if (opcion == "--eject" || opcion == "--verify" || opcion == "--no-verify" ||
+      opcion == "--allow-partial") {
     return comando == TComando::Copiar || comando == TComando::Abrir;
   }
   return false;
@@ -111,6 +112,8 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
       argumentos->Json = true;
     } else if (opcion == "--eject") {
       argumentos->Expulsar = true;
+    } else if (opcion == "--allow-partial") {
+      argumentos->Parcial = true;
     } else if (opcion == "--verify" || opcion == "--no-verify") {
       if (argumentos->Verificar.has_value() && *argumentos->Verificar != (opcion == "--verify")) {
         return Fallar(error, "--verify y --no-verify juntos");
@@ -150,14 +153,15 @@ std::string Uso() {
          "  drives [--json]\n"
          "      Los volúmenes que el programa lista: unidad, etiqueta, serie, tipo, tamaño,\n"
          "      espacio libre, sector y punto de montaje.\n"
-         "  copy [--to DESTINO]... [--verify|--no-verify] [--eject] [--json] RUTA...\n"
+         "  copy [--to DESTINO]... [--verify|--no-verify] [--eject] [--allow-partial] [--json]\n"
+         "       RUTA...\n"
          "      Copia las RUTAS (archivos o carpetas de un mismo volumen, como al arrastrarlas)\n"
          "      a los destinos, con las reglas del arrastre: listados, y lo que un destino ya\n"
          "      tiene con la misma talla y el mismo minuto no se copia. Sin --to, a\n"
          "      \"removable\".\n"
          "  list --to DESTINO... [--json]\n"
          "      Crea el listado de cada destino.\n"
-         "  open [--verify|--no-verify] [--eject] [--json] ARCHIVO.orsc\n"
+         "  open [--verify|--no-verify] [--eject] [--allow-partial] [--json] ARCHIVO.orsc\n"
          "      Copia según una lista de copia guardada.\n"
          "  verify [--to DESTINO]... [--json]\n"
          "      Lee de nuevo cada archivo que el manifiesto (orsanta.xxh128) de cada destino\n"
@@ -171,6 +175,8 @@ std::string Uso() {
          "  --eject      vacía y desmonta cada destino en cuanto termina\n"
          "  --verify     lee de nuevo cada copia y la compara (como dicen los ajustes, si no)\n"
          "  --no-verify  no la lee de nuevo\n"
+         "  --allow-partial  un destino sin espacio para todo recibe lo que quepa (sin esta\n"
+         "               opción no recibe nada y cuenta como fallido)\n"
          "  --json       un objeto JSON por línea y por suceso\n"
          "\n"
          "Estado de salida: 0 todos los destinos terminados (o verificados); 1 alguno\n"

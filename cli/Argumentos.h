@@ -17,6 +17,8 @@ struct TArgumentos {
   // copy and open: --verify (true) or --no-verify (false) over the settings' read-back; unset,
   // the settings decide.
   std::optional<bool> Verificar;
+  // copy and open: --allow-partial, a stick that cannot hold its part gets what fits.
+  bool Parcial = false;
 };
 
 // False, with the message for the user, when the words (argv without the program's name) are

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "app/TallaStr.h"
 #include "cli/Salida.h"
 #include "platform/drives.h"
 #include "platform/errors.h"
@@ -47,6 +48,20 @@ TCorrida::~TCorrida() {
   if (aviso_ >= 0) close(aviso_);
 }
 
+void TCorrida::DecidirSinEspacio(bool parcial) {
+  cli_.Programa().ConservarSinEspacio = [this, parcial](const std::vector<TSinEspacio>& faltas) {
+    for (const TSinEspacio& falta : faltas) {
+      Avisar(NombreUnidad(falta.Hilo->GetAppRec()) +
+             ": no cabe todo lo que queda por copiar, faltan " +
+             platform::ToUtf8(TallaStr(falta.Faltan)) +
+             (parcial ? "; se copia lo que quepa"
+                      : "; no se le copia nada (--allow-partial copia lo que quepa)"));
+      if (!parcial) sin_espacio_.insert(falta.Hilo->GetId());
+    }
+    return parcial;
+  };
+}
+
 TSeguido* TCorrida::Buscar(const TDHilo* hilo) {
   if (origen_.Hilo.get() == hilo) return &origen_;
   for (TSeguido& d : destinos_) {
@@ -75,6 +90,11 @@ int TCorrida::Seguir(const std::shared_ptr<TDHilo>& origen,
   // Everything was queued before this: two turns from here, a worker's counters hold it all.
   vueltas_inicio_ = origen->GetVueltas();
   informe_.Inicio(origen_, destinos_);
+  for (TSeguido& d : destinos_) {
+    if (sin_espacio_.count(d.Hilo->GetId()) == 0) continue;
+    d.Foto.LEC = platform::ERROR_DISK_FULL;
+    Fallo(d);
+  }
 
   // The mount table signals a change (a stick pulled, another one plugged in, our own eject)
   // with POLLPRI; the program's refresh then sees what went.

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "cli/Expulsar.h"
@@ -23,6 +24,13 @@ class TCorrida {
   ~TCorrida();
   TCorrida(const TCorrida&) = delete;
   TCorrida& operator=(const TCorrida&) = delete;
+
+  // Before the work is queued: a stick that cannot hold its part is named on standard error
+  // before anything is written; it gets what fits when `parcial`, and otherwise nothing, and
+  // the run counts it failed for lack of room.
+  void DecidirSinEspacio(bool parcial);
+  // The sticks given nothing for lack of room.
+  const std::set<TIdDestino>& SinEspacio() const { return sin_espacio_; }
 
   // Once the work is queued: follows the source and the destinations to the end, reports it,
   // lists the failed destinations on standard error and returns the exit status. The workers
@@ -58,6 +66,7 @@ class TCorrida {
   std::deque<TEventoEstado> eventos_;  // guarded by mutex_
 
   // Main thread only.
+  std::set<TIdDestino> sin_espacio_;
   TSeguido origen_;
   std::vector<TSeguido> destinos_;
   std::vector<std::unique_ptr<TExpulsion>> expulsiones_;  // index-aligned with destinos_

@@ -259,6 +259,7 @@ int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales) {
 
   const std::unique_ptr<TInforme> informe = ElegirInforme(argumentos.Json, stdout);
   TCorrida corrida(cli, *informe, senales, argumentos.Expulsar);
+  corrida.DecidirSinEspacio(argumentos.Parcial);
   cli.Seleccionar(destinos);
   P.WMDropFiles(entradas.Rutas);
   if (P.OCopia != entradas.Origen) {
@@ -322,8 +323,10 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   }
   const std::unique_ptr<TInforme> informe = ElegirInforme(argumentos.Json, stdout);
   TCorrida corrida(cli, *informe, senales, argumentos.Expulsar);
-  // The destinations are those the queued records name. The workers are held still meanwhile,
-  // so that the source, whichever it turns out to be, plans none of them before they are read.
+  corrida.DecidirSinEspacio(argumentos.Parcial);
+  // The destinations are those the queued records name, and those refused for lack of room.
+  // The workers are held still meanwhile, so that the source, whichever it turns out to be,
+  // plans none of them before they are read.
   std::set<TIdDestino> nombrados;
   {
     std::vector<std::unique_ptr<TSuspension>> quietos;
@@ -340,6 +343,10 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
       for (const auto& rec : *cola) nombrados.insert(rec->DList.begin(), rec->DList.end());
     }
   }
+  if (!P.OCopia && !corrida.SinEspacio().empty()) {
+    Avisar(argumentos.Operandos[0] + ": nada que copiar a los destinos que tienen espacio");
+    return Salir(cli, kSalidaFallo);
+  }
   if (!P.OCopia) {
     Avisar(Mensaje(cli, argumentos.Operandos[0] +
                             ": no es una lista de copia, o su volumen de origen no está"));
@@ -347,7 +354,10 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   }
   std::vector<std::shared_ptr<TDHilo>> destinos;
   for (const auto& hilo : P.DList) {
-    if (hilo != P.OCopia && nombrados.count(hilo->GetId()) != 0) destinos.push_back(hilo);
+    if (hilo != P.OCopia && (nombrados.count(hilo->GetId()) != 0 ||
+                             corrida.SinEspacio().count(hilo->GetId()) != 0)) {
+      destinos.push_back(hilo);
+    }
   }
   if (destinos.empty()) {
     Avisar(argumentos.Operandos[0] +

@@ -119,6 +119,9 @@ TFormDList::TFormDList(QWidget* parent)
     return QMessageBox::question(this, QString::fromStdU16String(NombrePrograma()),
                                  QString::fromStdU16String(pregunta)) == QMessageBox::Yes;
   };
+  programa_->ConservarSinEspacio = [this](const std::vector<TSinEspacio>& faltas) {
+    return programa_->Confirmar(PreguntaSinEspacio(faltas));
+  };
   programa_->MostrarMensaje = [this](const std::u16string& texto) {
     QMessageBox caja(QMessageBox::Information, QString::fromStdU16String(NombrePrograma()),
                      QString::fromStdU16String(texto), QMessageBox::Ok, this);

@@ -138,8 +138,12 @@ class LinuxDrives final : public Drives {
     Volume volume;
     if (!Find(mount_point, &volume)) return "";
     const std::string& type = volume.Record.FsType;
-    // A FUSE driver mounts as "fuseblk" or "fuse" (exFAT and NTFS alike): the device says which.
-    if (type == "fuseblk" || type == "fuse") return ProbeFileSystemType(volume.DevPath);
+    // A FUSE driver mounts as "fuseblk" or "fuse" (exFAT and NTFS alike): the device says which,
+    // or udev where the device cannot be read; where neither tells, the type stays unknown.
+    if (type == "fuseblk" || type == "fuse") {
+      const std::string probed = ProbeFileSystemType(volume.DevPath);
+      return probed.empty() ? type : probed;
+    }
     if (type == "fuse.fusefat" || type == "msdos") return "vfat";
     if (type == "ntfs3") return "ntfs";
     return type;

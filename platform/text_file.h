@@ -10,8 +10,10 @@
 
 namespace platform {
 
-// False when the file cannot be opened or read; *text then holds what was read.
-inline bool ReadTextFile(const std::string& path, std::string* text) {
+// False when the file cannot be opened or read; *text then holds what was read. At most
+// `max_bytes` are read: a longer file is cut there.
+inline bool ReadTextFile(const std::string& path, std::string* text,
+                         std::size_t max_bytes = std::string::npos) {
   text->clear();
   const int fd = RetryOnEintr([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); });
   if (fd < 0) return false;
@@ -22,6 +24,10 @@ inline bool ReadTextFile(const std::string& path, std::string* text) {
     if (n < 0) ok = false;
     if (n <= 0) break;
     text->append(chunk, static_cast<std::size_t>(n));
+    if (text->size() >= max_bytes) {
+      text->resize(max_bytes);
+      break;
+    }
   }
   close(fd);
   return ok;

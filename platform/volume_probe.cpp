@@ -97,6 +97,25 @@ bool ProbeWithBlkid(const std::string& dev_path, std::string* label, std::string
   return found;
 }
 
+// The value of `key` that udev recorded for the device node `dev_path`; "" when it has none.
+std::string UdevProperty(const std::string& udev_data, const std::string& dev_path,
+                         const std::string& key) {
+  struct stat info;
+  if (dev_path.empty() || stat(dev_path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return {};
+  constexpr std::size_t kMaxUdevData = 64 * 1024;  // a device's record is a few hundred bytes
+  std::string text;
+  ReadTextFile(udev_data + "/b" + std::to_string(::major(info.st_rdev)) + ":" +
+                   std::to_string(::minor(info.st_rdev)),
+               &text, kMaxUdevData);
+  std::istringstream lines(text);
+  const std::string prefix = "E:" + key + "=";
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+  }
+  return {};
+}
+
 }  // namespace
 
 bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
@@ -131,20 +150,26 @@ bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
   return true;
 }
 
-void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::string* uuid) {
+void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::string* uuid,
+                       const std::string& udev_data) {
   label->clear();
   uuid->clear();
   if (dev_path.empty()) return;
   if (ProbeWithBlkid(dev_path, label, uuid, nullptr)) return;
+  // ID_FS_LABEL has its spaces and odd characters replaced; the _ENC form keeps them, escaped.
+  *label = UnescapeUdev(UdevProperty(udev_data, dev_path, "ID_FS_LABEL_ENC"));
+  *uuid = UdevProperty(udev_data, dev_path, "ID_FS_UUID");
+  if (!label->empty() || !uuid->empty()) return;
   const std::string device_real = RealPath(dev_path);
   if (device_real.empty()) return;
   *label = LinkNameFor("/dev/disk/by-label", device_real);
   *uuid = LinkNameFor("/dev/disk/by-uuid", device_real);
 }
 
-std::string ProbeFileSystemType(const std::string& dev_path) {
+std::string ProbeFileSystemType(const std::string& dev_path, const std::string& udev_data) {
   std::string type;
   if (!dev_path.empty()) ProbeWithBlkid(dev_path, nullptr, nullptr, &type);
+  if (type.empty()) type = UdevProperty(udev_data, dev_path, "ID_FS_TYPE");
   return type;
 }
 

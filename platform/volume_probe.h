@@ -19,12 +19,19 @@ struct BlockDevice {
 // it has none.
 bool FindBlockDevice(const MountRecord& record, BlockDevice* device);
 
+// Where udev keeps what it found on each device, readable by every user: the file
+// "b<major>:<minor>" holds lines "E:ID_FS_TYPE=exfat".
+inline constexpr const char* kUdevData = "/run/udev/data";
+
 // File system label and UUID as blkid gives them (empty when there is none), by probing the
-// device, else from the /dev/disk/by-label and by-uuid links.
-void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::string* uuid);
-// The file system type the device holds as blkid names it ("vfat", "exfat", "ntfs"); empty
-// when it cannot be probed.
-std::string ProbeFileSystemType(const std::string& dev_path);
+// device; where the device cannot be read (a user who does not own it), as udev recorded them
+// in `udev_data`, else from the /dev/disk/by-label and by-uuid links.
+void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::string* uuid,
+                       const std::string& udev_data = kUdevData);
+// The file system type the device holds as blkid names it ("vfat", "exfat", "ntfs"), else as
+// udev recorded it; empty when neither tells.
+std::string ProbeFileSystemType(const std::string& dev_path,
+                                const std::string& udev_data = kUdevData);
 
 // The serial Windows would show for a file system UUID: "ABCD-1234" (vfat, exfat) gives
 // 0xABCD1234, 16 hex digits (ntfs) their last 8, any other UUID its first 8 hex digits.

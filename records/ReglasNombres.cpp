@@ -130,6 +130,9 @@ TReglasNombres ReglasDe(const std::string& sistema_archivos) {
     return reglas;
   }
   if (sistema_archivos == "ntfs" || sistema_archivos == "ntfs3") return Windows(u"NTFS");
+  // A FUSE driver whose volume could not be told (exFAT and NTFS mount alike): the names both
+  // can hold, so that none is lost to a rule of the one it turns out to be.
+  if (sistema_archivos == "fuseblk" || sistema_archivos == "fuse") return Windows(u"exFAT o NTFS");
   return TReglasNombres{};
 }
 

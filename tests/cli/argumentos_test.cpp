@@ -28,6 +28,8 @@ TEST(ArgumentosTest, ACopyTakesItsDestinationsOptionsAndPathsInAnyOrder) {
   EXPECT_EQ(a.Operandos, (std::vector<std::string>{"/media/src/a", "b", "--to", "-x"}));
   EXPECT_TRUE(a.Json);
   EXPECT_TRUE(a.Expulsar);
+  EXPECT_FALSE(a.Parcial);
+  EXPECT_TRUE(Leer({"copy", "--allow-partial", "a"}).Parcial);
   // Without --to: the destinations are chosen later ("removable").
   EXPECT_TRUE(Leer({"copy", "a"}).Destinos.empty());
   EXPECT_EQ(Leer({"copy", "-"}).Operandos, (std::vector<std::string>{"-"}));
@@ -39,8 +41,9 @@ TEST(ArgumentosTest, TheOtherCommands) {
   const TArgumentos lista = Leer({"list", "--to", "removable", "--to", "/media/x"});
   EXPECT_EQ(lista.Comando, TComando::Listar);
   EXPECT_EQ(lista.Destinos, (std::vector<std::string>{"removable", "/media/x"}));
-  const TArgumentos abrir = Leer({"open", "--eject", "copia.orsc"});
+  const TArgumentos abrir = Leer({"open", "--eject", "--allow-partial", "copia.orsc"});
   EXPECT_EQ(abrir.Comando, TComando::Abrir);
+  EXPECT_TRUE(abrir.Parcial);
   EXPECT_EQ(abrir.Operandos, (std::vector<std::string>{"copia.orsc"}));
   EXPECT_EQ(Leer({"--help"}).Comando, TComando::Ayuda);
   EXPECT_EQ(Leer({"-h"}).Comando, TComando::Ayuda);
@@ -77,6 +80,7 @@ TEST(ArgumentosTest, BadUsageIsRefusedWithAMessage) {
   Error({"list"});
   Error({"list", "--to", "x", "a"});
   Error({"list", "--to", "x", "--eject"});
+  Error({"verify", "--allow-partial"});
   Error({"open"});
   Error({"open", "a.orsc", "b.orsc"});
   Error({"open", "--to", "x", "a.orsc"});
@@ -86,7 +90,7 @@ TEST(ArgumentosTest, BadUsageIsRefusedWithAMessage) {
 TEST(ArgumentosTest, TheUsageNamesEveryCommandAndTheExitStatuses) {
   const std::string uso = Uso();
   for (const char* palabra : {"drives", "copy", "list", "open", "verify", "--to", "--eject",
-                              "--json", "removable", "130", "143"}) {
+                              "--allow-partial", "--json", "removable", "130", "143"}) {
     EXPECT_NE(uso.find(palabra), std::string::npos) << palabra;
   }
 }

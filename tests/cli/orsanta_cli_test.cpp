@@ -449,55 +449,67 @@ TEST_F(OrsantaCliTest, BadInputIsRefusedWithStatus2AndNothingIsWritten) {
   EXPECT_EQ(salida.find("\"verifying\""), std::string::npos) << salida;
 }
 
-TEST_F(OrsantaCliTest, AStickThatFillsUpFailsAloneAndIsNamed) {
-  const Volumen fuente = Nuevo("src", 128 << 20);
-  const Volumen uno = Nuevo("uno"), chico = Nuevo("chico", 16 << 20), dos = Nuevo("dos");
-  EscribirGrande(fuente.Raiz() / "Datos/grande.bin", 24 << 20);
-  EscribirAzar(fuente.Raiz() / "Datos/chico.txt", 100, 8);
-  std::string salida, errores;
-  ASSERT_EQ(Correr({"copy", "--json", "--to", uno.etiqueta, "--to", chico.etiqueta, "--to",
-                    dos.etiqueta, (fuente.Raiz() / "Datos").string()},
-                   &salida, &errores),
-            1)
-      << errores;
-  // Standard error names the stick that failed, and only that one, with its error.
-  EXPECT_NE(errores.find(chico.etiqueta), std::string::npos) << errores;
-  EXPECT_NE(errores.find("fallido"), std::string::npos) << errores;
-  EXPECT_EQ(errores.find(uno.etiqueta), std::string::npos) << errores;
-  EXPECT_EQ(errores.find(dos.etiqueta), std::string::npos) << errores;
-  for (const Volumen* palo : {&uno, &dos}) {
-    EXPECT_EQ(CompararArboles((fuente.Raiz() / "Datos").string(),
-                              (palo->Raiz() / "Datos").string()),
-              "")
-        << palo->etiqueta;
-  }
-  // What the full stick holds is never a file that differs from the source under its name.
-  for (const fs::path& relativo : Entradas(chico.Raiz())) {
-    const fs::path copia = chico.Raiz() / relativo;
-    if (fs::is_regular_file(copia)) {
-      EXPECT_TRUE(MismoContenido(copia, fuente.Raiz() / relativo)) << relativo;
+// A stick too small for the job is named before anything is written, with how much is missing.
+// By default it gets nothing and counts as failed for lack of room; with --allow-partial it gets
+// what fits and fails when it fills up. Either way it fails alone, and nothing on it differs
+// from the source under its name.
+TEST_F(OrsantaCliTest, AStickTooSmallForTheJobIsNamedBeforeWritingAndFailsAlone) {
+  for (const bool parcial : {false, true}) {
+    SCOPED_TRACE(parcial ? "--allow-partial" : "by default");
+    const Volumen fuente = Nuevo("src", 128 << 20);
+    const Volumen uno = Nuevo("uno"), chico = Nuevo("chico", 16 << 20), dos = Nuevo("dos");
+    EscribirGrande(fuente.Raiz() / "Datos/grande.bin", 24 << 20);
+    EscribirAzar(fuente.Raiz() / "Datos/chico.txt", 100, 8);
+    std::vector<std::string> orden = {"copy", "--json", "--to", uno.etiqueta, "--to",
+                                      chico.etiqueta, "--to", dos.etiqueta};
+    if (parcial) orden.push_back("--allow-partial");
+    orden.push_back((fuente.Raiz() / "Datos").string());
+    std::string salida, errores;
+    ASSERT_EQ(Correr(orden, &salida, &errores), 1) << errores;
+    // Standard error names the stick that failed, and only that one, with what it lacks.
+    EXPECT_NE(errores.find(chico.etiqueta), std::string::npos) << errores;
+    EXPECT_NE(errores.find("faltan"), std::string::npos) << errores;
+    EXPECT_NE(errores.find("fallido"), std::string::npos) << errores;
+    EXPECT_EQ(errores.find(uno.etiqueta), std::string::npos) << errores;
+    EXPECT_EQ(errores.find(dos.etiqueta), std::string::npos) << errores;
+    for (const Volumen* palo : {&uno, &dos}) {
+      EXPECT_EQ(CompararArboles((fuente.Raiz() / "Datos").string(),
+                                (palo->Raiz() / "Datos").string()),
+                "")
+          << palo->etiqueta;
     }
-  }
-
-  const std::vector<ValorJson> sucesos = Sucesos(salida);
-  ASSERT_FALSE(sucesos.empty());
-  const ValorJson& resumen = sucesos.back();
-  EXPECT_EQ(resumen.Entero("status"), 1);
-  bool visto_error = false;
-  for (const ValorJson& s : sucesos) {
-    if (s.Texto("event") == "error" && s.Texto("label") == chico.etiqueta) {
-      visto_error = true;
-      EXPECT_EQ(s.Miembro("error")->Entero("code"), 112) << "ERROR_DISK_FULL";
-    }
-  }
-  EXPECT_TRUE(visto_error);
-  for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
-    if (d.Texto("label") == chico.etiqueta) {
-      EXPECT_EQ(d.Texto("result"), "failed");
-      EXPECT_EQ(d.Miembro("error")->Entero("code"), 112);
-      EXPECT_FALSE(d.Miembro("error")->Texto("message").empty());
+    if (parcial) {
+      // What the full stick holds is never a file that differs from the source under its name.
+      for (const fs::path& relativo : Entradas(chico.Raiz())) {
+        const fs::path copia = chico.Raiz() / relativo;
+        if (fs::is_regular_file(copia)) {
+          EXPECT_TRUE(MismoContenido(copia, fuente.Raiz() / relativo)) << relativo;
+        }
+      }
     } else {
-      EXPECT_EQ(d.Texto("result"), "done");
+      EXPECT_FALSE(fs::exists(chico.Raiz() / "Datos")) << "nothing of the job is written";
+    }
+
+    const std::vector<ValorJson> sucesos = Sucesos(salida);
+    ASSERT_FALSE(sucesos.empty());
+    const ValorJson& resumen = sucesos.back();
+    EXPECT_EQ(resumen.Entero("status"), 1);
+    bool visto_error = false;
+    for (const ValorJson& s : sucesos) {
+      if (s.Texto("event") == "error" && s.Texto("label") == chico.etiqueta) {
+        visto_error = true;
+        EXPECT_EQ(s.Miembro("error")->Entero("code"), 112) << "ERROR_DISK_FULL";
+      }
+    }
+    EXPECT_TRUE(visto_error);
+    for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
+      if (d.Texto("label") == chico.etiqueta) {
+        EXPECT_EQ(d.Texto("result"), "failed");
+        EXPECT_EQ(d.Miembro("error")->Entero("code"), 112);
+        EXPECT_FALSE(d.Miembro("error")->Texto("message").empty());
+      } else {
+        EXPECT_EQ(d.Texto("result"), "done");
+      }
     }
   }
 }

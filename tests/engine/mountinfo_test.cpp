@@ -1,11 +1,16 @@
 #include "platform/mountinfo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/volume_probe.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -158,6 +163,34 @@ TEST(VolumeProbeTest, SerialFromFsidIsNeverZero) {
   EXPECT_NE(SerialFromFsid(0x12345678, 0, 0, 0), 0u);
   EXPECT_NE(SerialFromFsid(0x12345678, 0x56781234, 0, 0), 0u);
   EXPECT_NE(SerialFromFsid(1, 2, 0, 5), SerialFromFsid(1, 3, 0, 5));
+}
+
+// A device its user may not read (a stick owned by someone else, here a node of no device):
+// its label, UUID and type come from what udev recorded, the label with its escapes undone.
+TEST(VolumeProbeTest, ADeviceThatCannotBeReadIsKnownByWhatUdevRecorded) {
+  testing_support::TempFolder carpeta;
+  const std::string nodo = carpeta.path() + "/palo";
+  const dev_t numero = makedev(7, 4093);
+  if (mknod(nodo.c_str(), S_IFBLK | 0600, numero) != 0) GTEST_SKIP() << "needs root for mknod";
+  const std::string udev = carpeta.path() + "/udev";
+  std::filesystem::create_directories(udev);
+  std::ofstream(udev + "/b7:4093") << "S:disk/by-label/MI\\x20PALO\n"
+                                       "E:ID_FS_LABEL=MI_PALO\n"
+                                       "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
+                                       "E:ID_FS_UUID=ABCD-1234\n"
+                                       "E:ID_FS_TYPE=exfat\n";
+  std::string etiqueta, uuid;
+  ProbeLabelAndUuid(nodo, &etiqueta, &uuid, udev);
+  EXPECT_EQ(etiqueta, "MI PALO");
+  EXPECT_EQ(uuid, "ABCD-1234");
+  EXPECT_EQ(ProbeFileSystemType(nodo, udev), "exfat");
+
+  // Nothing recorded: nothing made up.
+  std::filesystem::remove(udev + "/b7:4093");
+  ProbeLabelAndUuid(nodo, &etiqueta, &uuid, udev);
+  EXPECT_EQ(etiqueta, "");
+  EXPECT_EQ(uuid, "");
+  EXPECT_EQ(ProbeFileSystemType(nodo, udev), "");
 }
 
 }  // namespace

@@ -85,6 +85,18 @@ TEST(ReglasNombres, EachFileSystemRefusesWhatItCannotHoldAndNamesWhy) {
   }
 }
 
+// A FUSE volume whose type could not be told gets the names exFAT and NTFS can both hold, and
+// no size limit of FAT32.
+TEST(ReglasNombres, AFuseVolumeOfUnknownTypeTakesTheNamesBothItsDriversHold) {
+  for (const char* tipo : {"fuseblk", "fuse"}) {
+    const TReglasNombres reglas = ReglasDe(tipo);
+    EXPECT_TRUE(reglas.IgnoraMayusculas) << tipo;
+    EXPECT_EQ(RevisarNombre(reglas, u"por qué?.txt").Falta, TFaltaNombre::Caracter) << tipo;
+    EXPECT_EQ(RevisarNombre(reglas, u"año.txt").Falta, TFaltaNombre::Ninguna) << tipo;
+    EXPECT_EQ(reglas.MaxTalla, INT64_MAX) << tipo;
+  }
+}
+
 TEST(ReglasNombres, CaseIsIgnoredWhereTheFileSystemIgnoresIt) {
   EXPECT_TRUE(ReglasDe("vfat").IgnoraMayusculas);
   EXPECT_TRUE(ReglasDe("exfat").IgnoraMayusculas);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <map>
 
 #include "app/TPrograma.h"
+#include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
 #include "tests/support/granja.h"
 #include "tests/support/unidades_volumenes.h"
@@ -274,6 +276,59 @@ TEST_F(ArrastrarTest, ASecondDropOfQueuedEntriesOnlyAddsTheNewlySelectedDrives) 
   EXPECT_EQ(CompararArboles(viaje, Raiz(u'E') / "Fotos/Viaje"), "");
   EXPECT_EQ(CompararArboles(viaje, Raiz(u'F') / "Fotos/Viaje"), "");
 }
+
+// A drop that gives a stick more than its free space asks first, naming that stick alone with
+// what it lacks; refused, the stick is given nothing of the drop and the notice says so; kept, it
+// is given everything, to fill what fits.
+class SinEspacioTest : public ArrastrarBase, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SinEspacioTest, AStickWithoutRoomForTheDropIsAskedAboutBeforeAnythingIsQueued) {
+  const bool conservar = GetParam();
+  // E keeps 1 MiB free: less than Viaje's 3 MiB file.
+  struct statvfs libre {};
+  ASSERT_EQ(statvfs(Raiz(u'E').c_str(), &libre), 0);
+  const auto sobra = static_cast<off_t>(libre.f_bavail * libre.f_frsize) - (1 << 20);
+  const int relleno = open((Raiz(u'E') / "relleno.bin").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(relleno, 0);
+  ASSERT_EQ(posix_fallocate(relleno, 0, sobra), 0);
+  close(relleno);
+
+  std::vector<std::vector<TSinEspacio>> preguntas;
+  programa.ConservarSinEspacio = [&](const std::vector<TSinEspacio>& faltas) {
+    preguntas.push_back(faltas);
+    return conservar;
+  };
+  ElegirOrigen(true);
+  Seleccionar({u'E', u'F'});
+  Soltar({Raiz(u'D') / "Fotos/Viaje"});
+
+  ASSERT_EQ(preguntas.size(), 1u);
+  ASSERT_EQ(preguntas[0].size(), 1u);
+  EXPECT_EQ(preguntas[0][0].Hilo, Hilo(u'E').get());
+  // Viaje's files, rounded to E's sectors, less the MiB E has.
+  const std::int64_t faltan = RedondearTalla(512, (3 << 20) + 17) + RedondearTalla(512, 1000) +
+                              RedondearTalla(512, 5000) - (1 << 20);
+  EXPECT_NEAR(static_cast<double>(preguntas[0][0].Faltan), static_cast<double>(faltan),
+              256 * 1024.0);
+  const std::string aviso = platform::ToUtf8(programa.Aviso);
+  EXPECT_NE(aviso.find("UNO"), std::string::npos) << aviso;
+  EXPECT_NE(aviso.find(conservar ? "se copia lo que quepa" : "no se copia nada"),
+            std::string::npos)
+      << aviso;
+  const TIdDestino E = Hilo(u'E')->GetId(), F = Hilo(u'F')->GetId();
+  for (const auto& [nombre, rec] : Cola()) {
+    const std::vector<TIdDestino> esperados =
+        conservar ? std::vector<TIdDestino>{E, F} : std::vector<TIdDestino>{F};
+    EXPECT_EQ(rec.destinos, esperados) << platform::ToUtf8(nombre);
+  }
+  // The same drop again: what is already queued for a stick is not counted twice.
+  preguntas.clear();
+  Soltar({Raiz(u'D') / "Fotos/Viaje"});
+  EXPECT_EQ(preguntas.size(), conservar ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Respuesta, SinEspacioTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Conservar" : "Rechazar"; });
 
 TEST_F(ArrastrarTest, DeleteModeCancelsQueuedCopiesAndDeletesEntriesBeforeTheirFolders) {
   const fs::path viaje = Raiz(u'D') / "Fotos/Viaje";

@@ -269,6 +269,31 @@ TEST_F(ListaCopiaTest, AnOpenedRecordGetsThePresentDestinationsThatLackIt) {
   EXPECT_TRUE(Esperar([&] { return Hilo(u'F')->GetDFin() == 512; }));
 }
 
+// A list that gives a drive more than its free space asks before anything is queued; refused,
+// the drive leaves every record, and a record left with no drive is not queued.
+TEST_F(ListaCopiaTest, ADriveWithoutRoomForTheListIsAskedAboutAndRefusedLeavesIt) {
+  Fuente("chico.bin", 100);
+  // Sparse: more than the test's file system has free, whatever that is.
+  Escribir(Raiz(u'D') / "enorme.bin", "");
+  fs::resize_file(Raiz(u'D') / "enorme.bin", std::uintmax_t{1} << 42);
+  PonerHora(Raiz(u'D') / "enorme.bin", 40);
+  std::vector<std::vector<TSinEspacio>> preguntas;
+  programa.ConservarSinEspacio = [&](const std::vector<TSinEspacio>& faltas) {
+    preguntas.push_back(faltas);
+    return false;
+  };
+
+  Abrir(Lista(kSerieD, 2,
+              {{u"chico.bin", 100, {kSerieE, kSerieF}}, {u"enorme.bin", 1LL << 42, {kSerieE}}}));
+
+  ASSERT_EQ(preguntas.size(), 1u);
+  ASSERT_EQ(preguntas[0].size(), 1u);
+  EXPECT_EQ(preguntas[0][0].Hilo, Hilo(u'E').get());
+  ASSERT_EQ(programa.OCopia, Hilo(u'D'));
+  EXPECT_EQ(Cola(*programa.OCopia), (TCola{{u"chico.bin", u"F"}}));
+  EXPECT_NE(programa.Aviso.find(u"no se copia nada"), std::u16string::npos);
+}
+
 // A count larger than the records present: the reading ends at the first record that cannot
 // be read whole, and those before it stay queued.
 class ListaCortadaTest : public ListaCopiaTest, public ::testing::WithParamInterface<bool> {};
