@@ -22,6 +22,7 @@ TAjustesVerificacion LeerAjustesVerificacion(const std::string& ruta) {
     if (valor != "Si" && valor != "No") continue;
     if (nombre == "verificar") ajustes.Verificar = valor == "Si";
     if (nombre == "manifiesto") ajustes.Manifiesto = valor == "Si";
+    if (nombre == "parecidos") ajustes.NombresParecidos = valor == "Si";
   }
   return ajustes;
 }
@@ -30,5 +31,7 @@ bool GuardarAjustesVerificacion(const std::string& ruta, const TAjustesVerificac
   if (ruta.empty()) return false;
   const auto si_no = [](bool si) { return si ? "Si" : "No"; };
   return EscribirArchivoCompleto(ruta, std::string("verificar=") + si_no(ajustes.Verificar) +
-                                           "\nmanifiesto=" + si_no(ajustes.Manifiesto) + "\n");
+                                           "\nmanifiesto=" + si_no(ajustes.Manifiesto) +
+                                           "\nparecidos=" + si_no(ajustes.NombresParecidos) +
+                                           "\n");
 }

@@ -1,6 +1,7 @@
-// The read-back and the manifest, on or off. They live in a small text file of their own beside
-// the settings file ("verificar=Si", "manifiesto=No", one a line), so that the settings file
-// keeps its layout byte for byte; a missing, damaged or older file gives the defaults: both on.
+// The read-back, the manifest and look-alike names, on or off. They live in a small text file of
+// their own beside the settings file ("verificar=Si", "manifiesto=No", "parecidos=No", one a
+// line), so that the settings file keeps its layout byte for byte; a missing, damaged or older
+// file gives the defaults: the read-back and the manifest on, look-alike names off.
 #pragma once
 
 #include <string>
@@ -8,6 +9,7 @@
 struct TAjustesVerificacion {
   bool Verificar = true;
   bool Manifiesto = true;
+  bool NombresParecidos = false;
 };
 
 // The file beside the settings file `ruta_configuracion`; empty when that is empty.

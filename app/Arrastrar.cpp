@@ -176,7 +176,9 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
           continue;
         }
         // A time the stick cannot hold is stored clamped: the copy is compared with that.
-        tiene[r] = EncontrarFR(listado, D.ONombre) != nullptr;
+        // The listing holds the stick's names: a look-alike stands there for the source's.
+        tiene[r] = EncontrarFR(listado, D.ONombre) != nullptr ||
+                   (P.NombresParecidos && EncontrarFR(listado, NombreParecido(D.ONombre)) != nullptr);
         if (!tiene[r] && ArchivoIgualEn(env, raiz, D.DNombre,
                                         TiempoEnUnidad(reglas, D.Tiempo.ETiempo), D.Talla)) {
           tiene[r] = true;

@@ -20,9 +20,9 @@ constexpr platform::Color kColorOrigen = platform::Rgb(255, 160, 128);
 constexpr platform::Color kColorDestino = platform::Rgb(0, 210, 210);
 constexpr platform::Color kColorError = platform::Rgb(210, 0, 210);
 
-// The rows of the value editor, 1 to 7; Valores[fila - 1] is a row's value. The settings file
-// holds the first five; the read-back and the manifest live in a file of their own
-// (AjustesVerificacion.h), so that the settings file keeps its layout.
+// The rows of the value editor, 1 to 8; Valores[fila - 1] is a row's value. The settings file
+// holds the first five; the read-back, the manifest and look-alike names live in a file of their
+// own (AjustesVerificacion.h), so that the settings file keeps its layout.
 enum TFila {
   kMemoriaLibre = 1,
   kEsperarRespuesta,
@@ -30,10 +30,11 @@ enum TFila {
   kPuertoWeb,
   kServidorWeb,
   kVerificar,
-  kManifiesto
+  kManifiesto,
+  kParecidos
 };
 constexpr int kFilasArchivo = 5;
-constexpr int kFilas = 7;
+constexpr int kFilas = 8;
 
 std::u16string SiNo(bool si) { return si ? u"Si" : u"No"; }
 
@@ -68,6 +69,8 @@ std::u16string ValorActual(const TPrograma& P, int fila) {
       return SiNo(P.Entorno->Verificar.load());
     case kManifiesto:
       return SiNo(P.Entorno->Manifiesto.load());
+    case kParecidos:
+      return SiNo(P.NombresParecidos);
     default:
       return SiNo(P.IdHTTPServer->Active());
   }
@@ -176,6 +179,11 @@ bool TPrograma::ValidarVariable(int fila, const std::u16string& texto) {
       Entorno->Manifiesto = s == u"Si";
       Mostrar(*this, fila);
       return true;
+    case kParecidos:
+      // Drops from now on; what is queued keeps its names.
+      NombresParecidos = s == u"Si";
+      Mostrar(*this, fila);
+      return true;
     default:
       return true;
   }
@@ -201,6 +209,7 @@ void TPrograma::LeerConfiguracion() {
       LeerAjustesVerificacion(RutaAjustesVerificacion(RutaConfiguracion));
   Entorno->Verificar = verificacion.Verificar;
   Entorno->Manifiesto = verificacion.Manifiesto;
+  NombresParecidos = verificacion.NombresParecidos;
   for (int fila = 1; fila <= kFilas; ++fila) Mostrar(*this, fila);
 }
 
@@ -224,7 +233,8 @@ void TPrograma::GuardarConfiguracion() {
     }
     EscribirArchivoCompleto(RutaConfiguracion, bytes);
     GuardarAjustesVerificacion(RutaAjustesVerificacion(RutaConfiguracion),
-                               {Entorno->Verificar.load(), Entorno->Manifiesto.load()});
+                               {Entorno->Verificar.load(), Entorno->Manifiesto.load(),
+                                NombresParecidos});
   } catch (...) {
   }
 }

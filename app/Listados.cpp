@@ -123,6 +123,7 @@ void TPrograma::AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::
   // The checksum file a verified job left is the program's, no user data to copy or list.
   if (EsManifiesto(rec->ONombre)) return;
   rec->DNombre = P.substr(std::min(base, P.size()));
+  if (Arrastre && NombresParecidos) rec->DNombre = NombreParecido(rec->DNombre);
   if (Arrastre) {
     std::u16string motivo = MotivoOrigen(P, W);
     if (!motivo.empty()) {

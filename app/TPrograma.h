@@ -188,9 +188,9 @@ class TPrograma {
   // number where one is needed (the row is rewritten all the same).
   bool ValidarVariable(int fila, const std::u16string& texto);
   static std::u16string QuitarEspacios(const std::u16string& texto);
-  // The value column as the editor holds it: the settings file's five rows, then the read-back
-  // and the manifest.
-  std::array<std::u16string, 7> Valores;
+  // The value column as the editor holds it: the settings file's five rows, then the read-back,
+  // the manifest and look-alike names.
+  std::array<std::u16string, 8> Valores;
   std::string RutaConfiguracion;          // the settings file (RutaConfiguracionPara)
   // Each destination's job, as it ends, in the user's data folder; the front end that runs for
   // a user names the folder (empty: no report).
@@ -226,6 +226,9 @@ class TPrograma {
 
   // Settings held by the window.
   bool UsarCaminoOrigen = true;
+  // A dropped name that a Windows file system cannot hold goes to every stick of the job under
+  // its look-alike (NombreParecido) instead of being left out where it cannot be held.
+  bool NombresParecidos = false;
   std::int32_t FileAppVersion = 0;
   std::int32_t AppVersion = 0;
 

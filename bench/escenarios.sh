@@ -11,6 +11,8 @@
 #   r  4 sticks not throttled, the farm's images in memory (/dev/shm); before the copies, dd
 #      oflag=direct in 2 MiB blocks writes the same bytes to every stick at once, three times:
 #      the fastest pass's rate per stick is their physical limit
+#   x  8 sticks at 20 MB/s, four exFAT through their FUSE driver and four ext4, the mixed data
+#      set: what the sticks people buy cost against ext4, for cp and Orsanta alike
 #   w  as a, with the status page served to 500 clients that send a byte a second
 #   v  as a, with the sticks read at 40 MB/s: the copy read back
 #      (timed until every stick is verified, against bytes / write rate + bytes / read rate)
@@ -116,7 +118,7 @@ while [ $# -gt 0 ]; do
     --salida) salida=$2; shift 2 ;;
     --solo) opciones_bench+=(--solo "$2"); shift 2 ;;
     --sin-verificar) opciones_bench+=(--sin-verificar); shift ;;
-    [a-hrvw]) escenarios+=("$1"); shift ;;
+    [a-hrvwx]) escenarios+=("$1"); shift ;;
     *) uso ;;
   esac
 done
@@ -138,5 +140,6 @@ for e in "${escenarios[@]}"; do
     r) correr r "--palos 4 --mbps 0 --en-memoria" "" "--presupuesto 1024" dd ;;
     w) correr w "--palos 4 --mbps 20 --sector4k 4" "" "--presupuesto 1024 --clientes-lentos 500" ;;
     v) correr v "--palos 4 --mbps 20 --sector4k 4 --lectura-mbps 40" "" "--presupuesto 1024" ;;
+    x) correr x "--palos 8 --mbps 20 --exfat 1,2,3,4" "" "--presupuesto 1024" ;;
   esac
 done

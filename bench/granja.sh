@@ -3,12 +3,14 @@
 # the blkio controller like USB sticks, and a source volume.
 #
 #   granja.sh up [--palos N] [--mbps R] [--mbps-palo I=R]... [--sector4k I[,J...]|all]
-#                [--lectura-mbps R] [--origen-mbps R] [--talla-palo GiB] [--talla-origen GiB]
-#                [--en-memoria]
+#                [--exfat I[,J...]|all] [--lectura-mbps R] [--origen-mbps R]
+#                [--talla-palo GiB] [--talla-origen GiB] [--en-memoria]
 #   granja.sh down
 #
 # Rates are decimal MB/s (10^6 bytes per second), as sticks are rated; 0 means not throttled.
 # --lectura-mbps throttles every stick's reads (a copy's read-back), --origen-mbps the source's.
+# --exfat formats those sticks exFAT, mounted through its FUSE driver (exfat-fuse), as sticks
+# are sold; the others are ext4. Their limits apply to the loop device under the driver.
 # --en-memoria puts the images in /dev/shm (a folder named after the farm's) and mounts the
 # volumes with online discard, so that a deleted file gives its memory back: every copy then
 # writes into holes of the image, as the first did, and the images hold one copy at most.
@@ -61,26 +63,31 @@ down() {
   rmdir "$DIR/mnt" "$DIR"
 }
 
-# LABEL UUID GiB SECTOR -> appends the volume's line fields "MOUNT DEVICE MAJ:MIN" to stdout
-# The images go to $IMAGENES, the mounts take $OPCIONES_MONTAJE.
+# LABEL UUID GiB SECTOR [exfat] -> appends the volume's line fields "MOUNT DEVICE MAJ:MIN" to
+# stdout. The images go to $IMAGENES, the ext4 mounts take $OPCIONES_MONTAJE.
 volumen() {
-  local label=$1 uuid=$2 talla=$3 sector=$4
+  local label=$1 uuid=$2 talla=$3 sector=$4 sistema=${5:-ext4}
   local imagen=$IMAGENES/$label.img montaje=$DIR/mnt/$label dev
   anotar imagen "$imagen"
   truncate -s "${talla}G" "$imagen"
   # Direct I/O on the backing file: the image's own pages must not show up as dirty memory.
   dev=$(losetup --find --show --direct-io=on --sector-size "$sector" "$imagen")
   anotar loop "$dev" "$imagen"
-  # Inode tables and journal written now, so that no background init competes with a run.
-  mkfs.ext4 -q -F -L "$label" -U "$uuid" -b 4096 -E lazy_itable_init=0,lazy_journal_init=0 "$dev" >&2
   mkdir -p "$montaje"
-  mount -o "$OPCIONES_MONTAJE" "$dev" "$montaje"
+  if [ "$sistema" = exfat ]; then
+    mkfs.exfat -L "$label" "$dev" >/dev/null
+    mount -t exfat-fuse "$dev" "$montaje"
+  else
+    # Inode tables and journal written now, so that no background init competes with a run.
+    mkfs.ext4 -q -F -L "$label" -U "$uuid" -b 4096 -E lazy_itable_init=0,lazy_journal_init=0 "$dev" >&2
+    mount -o "$OPCIONES_MONTAJE" "$dev" "$montaje"
+  fi
   anotar montaje "$montaje"
   echo "$montaje $dev $(lsblk -dno MAJ:MIN "$dev" | tr -d ' ')"
 }
 
 up() {
-  local palos=2 mbps=20 lectura_mbps=0 origen_mbps=0 talla_palo=4 talla_origen=3 sector4k=""
+  local palos=2 mbps=20 lectura_mbps=0 origen_mbps=0 talla_palo=4 talla_origen=3 sector4k="" exfat=""
   local en_memoria=0
   declare -A mbps_palo=()
   while [ $# -gt 0 ]; do
@@ -89,6 +96,7 @@ up() {
       --mbps) mbps=$2 ;;
       --mbps-palo) mbps_palo[${2%%=*}]=${2#*=} ;;
       --sector4k) sector4k=$2 ;;
+      --exfat) exfat=$2 ;;
       --lectura-mbps) lectura_mbps=$2 ;;
       --origen-mbps) origen_mbps=$2 ;;
       --talla-palo) talla_palo=$2 ;;
@@ -101,6 +109,10 @@ up() {
   [[ $palos =~ ^[1-9][0-9]?$ ]] || die "bad --palos: $palos"
   [ ! -e "$DIR" ] || die "$DIR exists: the farm is up; run '$0 down' first"
   [ -w "$BLKIO/blkio.throttle.write_bps_device" ] || die "no cgroup v1 blkio at $BLKIO"
+  if [ -n "$exfat" ]; then
+    command -v mkfs.exfat >/dev/null && command -v mount.exfat-fuse >/dev/null && [ -c /dev/fuse ] \
+      || die "--exfat needs exfatprogs, exfat-fuse and /dev/fuse (tools/setup.sh installs them)"
+  fi
 
   mkdir -p "$DIR/mnt"
   : >"$RECURSOS"
@@ -131,14 +143,16 @@ up() {
   limitar blkio.throttle.read_bps_device "$majmin" "$leer"
   echo "origen BENCH_ORIGEN $campos 0 $leer 512 $debugfs" >"$DIR/granja.tmp"
 
-  local i label sector escribir
+  local i label sector escribir sistema
   leer=$(bps "$lectura_mbps")
   for ((i = 1; i <= palos; i++)); do
     label=$(printf 'BENCH_P%02d' "$i")
     sector=512
     if [ "$sector4k" = all ] || [[ ,$sector4k, == *,$i,* ]]; then sector=4096; fi
+    sistema=ext4
+    if [ "$exfat" = all ] || [[ ,$exfat, == *,$i,* ]]; then sistema=exfat; fi
     campos=$(volumen "$label" "$(printf '0bec00%02x-0000-4000-8000-0000000000%02x' "$i" "$i")" \
-      "$talla_palo" "$sector")
+      "$talla_palo" "$sector" "$sistema")
     majmin=${campos##* }
     escribir=$(bps "${mbps_palo[$i]:-$mbps}")
     limitar blkio.throttle.write_bps_device "$majmin" "$escribir"

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kAlto = 206;
+constexpr int kAlto = 226;
 constexpr QSize kTallaCaja(62, 41);
 constexpr int kAltoFila = 20;
 
@@ -28,7 +28,7 @@ const char* const kVariables[] = {
     "Memoria libre (Gigabytes)",      "Esperar respuesta (Segundos)",
     "Usar camino del origen (Si/No)", "Puerto web (1..65535)",
     "Activar Servidor Web (Si/No)",   "Verificar copias (Si/No)",
-    "Manifiesto en destinos (Si/No)",
+    "Manifiesto en destinos (Si/No)", "Nombres parecidos (Si/No)",
 };
 
 QGroupBox* GrupoColores(TColores& colores, QWidget* parent) {

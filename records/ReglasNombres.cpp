@@ -113,6 +113,25 @@ TProblemaNombre RevisarUno(const TReglasNombres& reglas, const std::u16string& n
 
 }  // namespace
 
+std::u16string NombreParecido(const std::u16string& DNombre) {
+  std::u16string parecido = DNombre;
+  for (std::size_t i = 0; i < parecido.size(); ++i) {
+    char16_t& c = parecido[i];
+    if (c == kBarraEnNombre) {
+      c = 0xFF3C;
+    } else if (c < 0x20) {
+      c = static_cast<char16_t>(0x2400 + c);
+    } else if (c != u'\\' && c != u'/' && Prohibido(c)) {
+      c = static_cast<char16_t>(0xFF00 + (c - 0x20));  // the full-width block mirrors ASCII
+    } else if ((c == u'.' || c == u' ') &&
+               (i + 1 == parecido.size() || parecido[i + 1] == u'\\')) {
+      // Only the last one of a run: "a.." holds "a." and then a look-alike.
+      c = c == u'.' ? 0xFF0E : 0x2420;
+    }
+  }
+  return parecido;
+}
+
 TReglasNombres ReglasDe(const std::string& sistema_archivos) {
   if (sistema_archivos == "vfat" || sistema_archivos == "msdos") {
     TReglasNombres reglas = Windows(u"FAT32");

@@ -45,6 +45,13 @@ struct TProblemaNombre {
 // The first name of the relative path `DNombre` (names separated by '\') that the rules refuse.
 TProblemaNombre RevisarNombre(const TReglasNombres& reglas, const std::u16string& DNombre);
 
+// The relative path `DNombre` with what Windows file systems cannot hold in a name stored as a
+// look-alike character: "*:<>?\| as their full-width forms (U+FF02 ...), a control character
+// as its picture (U+2401 ...), a final dot or space as U+FF0E or U+2420. The same path always
+// gives the same look-alike, so that a later job finds the copy under it; a path with none of
+// these is returned as it is.
+std::u16string NombreParecido(const std::u16string& DNombre);
+
 // A name as a file system that ignores case compares it: upper case, letter by letter
 // (Latin, Greek and Cyrillic).
 std::u16string Plegar(const std::u16string& nombre);

@@ -97,6 +97,28 @@ TEST(ReglasNombres, AFuseVolumeOfUnknownTypeTakesTheNamesBothItsDriversHold) {
   }
 }
 
+// What Windows file systems cannot hold becomes a look-alike that every one of them holds;
+// the rest of the path, separators included, stays as it is.
+TEST(ReglasNombres, ALookAlikeNameHoldsWhatWindowsFileSystemsRefuse) {
+  const struct {
+    std::u16string nombre, parecido;
+  } casos[] = {
+      {u"carpeta\\a b.txt", u"carpeta\\a b.txt"},
+      {u"d\\por qué?.txt", u"d\\por qu\u00e9\uFF1F.txt"},
+      {u"a:b\\x*y\"z<>|.txt", u"a\uFF1Ab\\x\uFF0Ay\uFF02z\uFF1C\uFF1E\uFF5C.txt"},
+      {u"tab\tnl\x01.txt", u"tab\u2409nl\u2401.txt"},
+      {u"fin.\\fin \\a..", u"fin\uFF0E\\fin\u2420\\a.\uFF0E"},
+      {u"barra\xDC5C" u"dentro", u"barra\uFF3Cdentro"},
+  };
+  const TReglasNombres exfat = ReglasDe("exfat");
+  for (const auto& caso : casos) {
+    const std::u16string parecido = NombreParecido(caso.nombre);
+    EXPECT_EQ(parecido, caso.parecido);
+    EXPECT_EQ(RevisarNombre(exfat, parecido).Falta, TFaltaNombre::Ninguna);
+    EXPECT_EQ(NombreParecido(parecido), parecido) << "a look-alike is its own";
+  }
+}
+
 TEST(ReglasNombres, CaseIsIgnoredWhereTheFileSystemIgnoresIt) {
   EXPECT_TRUE(ReglasDe("vfat").IgnoraMayusculas);
   EXPECT_TRUE(ReglasDe("exfat").IgnoraMayusculas);

@@ -86,7 +86,7 @@ class ConfiguracionTest : public ::testing::Test {
     const TColores& e = programa.Colores;
     return {e.ColorOrigen.load(), e.ColorDestino.load(), e.ColorError.load()};
   }
-  using Valores = std::array<std::u16string, 7>;
+  using Valores = std::array<std::u16string, 8>;
 
   testing_support::ScopedFakeDrives unidades;
   testing_support::TempFolder carpeta;
@@ -103,7 +103,7 @@ TEST_F(ConfiguracionTest, DefaultsAreWrittenByteForByte) {
   EXPECT_FALSE(programa.IdHTTPServer->Active());
   EXPECT_EQ(programa.IdHTTPServer->Port(), 80);
   EXPECT_EQ(Colores(), kColoresIniciales);
-  EXPECT_EQ(programa.Valores, (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si"}));
+  EXPECT_EQ(programa.Valores, (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No"}));
 
   programa.GuardarConfiguracion();
   const std::string esperado(
@@ -298,7 +298,7 @@ TEST_F(ConfiguracionTest, ATakenPortLeavesTheServerInactive) {
 TEST_F(ConfiguracionTest, AFileOfAnotherVersionIsIgnoredEntirely) {
   Cargar(Archivo(kVersion - 1, kOtrosColores, {u"3", u"60", u"No", u"81", u"No"}));
   EXPECT_EQ(Colores(), kColoresIniciales);
-  EXPECT_EQ(programa.Valores, (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si"}));
+  EXPECT_EQ(programa.Valores, (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No"}));
   EXPECT_EQ(programa.Entorno->MemoriaLibre.load(), 8 * kGiB * 3 / 10);
 }
 
@@ -322,7 +322,7 @@ TEST_F(ConfiguracionTest, ReadingEndsAtTheFirstBadValue) {
     SCOPED_TRACE(c.nombre);
     Cargar(c.bytes);
     EXPECT_EQ(Colores(), kOtrosColores);
-    EXPECT_EQ(programa.Valores, (Valores{u"3", u"15", u"Si", u"80", u"No", u"Si", u"Si"}));
+    EXPECT_EQ(programa.Valores, (Valores{u"3", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No"}));
     EXPECT_EQ(programa.Entorno->MemoriaLibre.load(), 3 * kGiB);
     EXPECT_EQ(programa.Entorno->TiempoError.load(), 15000u);
     EXPECT_TRUE(programa.UsarCaminoOrigen);
@@ -398,37 +398,45 @@ TEST_F(ConfiguracionTest, ShutDownSavesAndTheNextStartReadsBack) {
   siguiente.FormDestroy();
 }
 
-// The read-back and the manifest are kept beside the settings file, whose layout stays as it
-// is; a start without that file, or with lines it cannot take, has them on.
+// The read-back, the manifest and look-alike names are kept beside the settings file, whose
+// layout stays as it is; a start without that file, or with lines it cannot take, has the
+// first two on and look-alike names off.
 TEST_F(ConfiguracionTest, VerificationSettingsLiveInAFileOfTheirOwn) {
   EXPECT_TRUE(programa.Entorno->Verificar.load());
   EXPECT_TRUE(programa.Entorno->Manifiesto.load());
-  // Rows 6 and 7 of the editor set them and show them.
+  EXPECT_FALSE(programa.NombresParecidos);
+  // Rows 6, 7 and 8 of the editor set them and show them.
   EXPECT_TRUE(programa.ValidarVariable(6, u" No "));
   EXPECT_FALSE(programa.Entorno->Verificar.load());
   EXPECT_EQ(programa.Valores[5], u"No");
   EXPECT_EQ(programa.Valores[6], u"Si");
+  EXPECT_TRUE(programa.ValidarVariable(8, u"Si"));
+  EXPECT_TRUE(programa.NombresParecidos);
+  EXPECT_EQ(programa.Valores[7], u"Si");
   programa.GuardarConfiguracion();
   const std::string ajustes = ruta + ".verificacion";
-  EXPECT_EQ(Leer(ajustes), "verificar=No\nmanifiesto=Si\n");
+  EXPECT_EQ(Leer(ajustes), "verificar=No\nmanifiesto=Si\nparecidos=Si\n");
   EXPECT_EQ(Leer(ruta).size(), 16u + 6 + 8 + 8 + 8 + 8);
 
   const struct {
     const char* texto;
     bool verificar;
     bool manifiesto;
+    bool parecidos;
   } casos[] = {
-      {"verificar=No\nmanifiesto=No\n", false, false},
-      {"manifiesto=No", true, false},
-      {"verificar=no\nmanifiesto=quizas\nbasura\n=Si\n", true, true},
-      {"", true, true},
+      {"verificar=No\nmanifiesto=No\nparecidos=Si\n", false, false, true},
+      {"manifiesto=No", true, false, false},
+      {"verificar=no\nmanifiesto=quizas\nparecidos=\nbasura\n=Si\n", true, true, false},
+      {"", true, true, false},
   };
   for (const auto& caso : casos) {
     Escribir(ajustes, caso.texto);
     programa.LeerConfiguracion();
     EXPECT_EQ(programa.Entorno->Verificar.load(), caso.verificar) << caso.texto;
     EXPECT_EQ(programa.Entorno->Manifiesto.load(), caso.manifiesto) << caso.texto;
+    EXPECT_EQ(programa.NombresParecidos, caso.parecidos) << caso.texto;
     EXPECT_EQ(programa.Valores[6], caso.manifiesto ? u"Si" : u"No") << caso.texto;
+    EXPECT_EQ(programa.Valores[7], caso.parecidos ? u"Si" : u"No") << caso.texto;
   }
   std::filesystem::remove(ajustes);
   programa.Entorno->Verificar = false;

@@ -181,4 +181,45 @@ TEST_F(NombresPaloTest, AFileWithATimeTheStickCannotHoldIsNotCopiedAgainByEveryJ
   EXPECT_EQ(programa.Aviso, u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.");
 }
 
+// With look-alike names on, what Windows file systems cannot hold reaches every stick of the job
+// under the same look-alike, nothing is left out, and later drops know the copies: by their
+// files, and by the listing once a copy is deleted.
+TEST_F(NombresPaloTest, LookAlikeNamesReachEveryStickAndLaterDropsKnowThem) {
+  programa.NombresParecidos = true;
+  const fs::path raros = Raiz(u'D') / "Raros";
+  EscribirAzar(raros / "por qué?.txt", 1000, 1);
+  EscribirAzar(raros / "a:b" / "fin.", 2000, 2);
+  EscribirAzar(raros / "normal.txt", 3000, 3);
+  Seleccionar({u'E', u'F'});
+  Soltar({raros});
+  ASSERT_TRUE(testing_support::EsperarTrabajos(programa.DList));
+  const struct {
+    fs::path origen, copia;
+  } casos[] = {
+      {"por qué?.txt", "por qué\uFF1F.txt"},
+      {fs::path("a:b") / "fin.", fs::path("a\uFF1Ab") / "fin\uFF0E"},
+      {"normal.txt", "normal.txt"},
+  };
+  for (char16_t letra : {u'E', u'F'}) {
+    SCOPED_TRACE(static_cast<char>(letra));
+    EXPECT_TRUE(Omisiones(letra).empty());
+    EXPECT_EQ(EstadoFila(programa.Fila(*Hilo(letra))), TEstadoFila::Terminado);
+    for (const auto& caso : casos) {
+      EXPECT_EQ(Leer(Raiz(letra) / "Raros" / caso.copia), Leer(raros / caso.origen)) << caso.copia;
+    }
+    EXPECT_FALSE(fs::exists(Raiz(letra) / "Raros" / "por qué?.txt"));
+  }
+  Soltar({raros});
+  EXPECT_EQ(programa.Aviso, u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.");
+
+  // Listed, then deleted on the stick: the listing keeps it from being copied again.
+  Seleccionar({u'F'});
+  programa.ToolButtonListarClick();
+  ASSERT_TRUE(testing_support::EsperarTrabajos(programa.DList));
+  fs::remove(Raiz(u'F') / "Raros" / casos[0].copia);
+  Soltar({raros});
+  EXPECT_EQ(programa.Aviso, u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.");
+  EXPECT_FALSE(fs::exists(Raiz(u'F') / "Raros" / casos[0].copia));
+}
+
 }  // namespace

@@ -92,7 +92,7 @@ class VentanaTest : public QObject {
     Abrir();
     auto* panel = Control<QTabWidget>("PageControlConfigurar");
     QVERIFY(panel->isHidden());
-    QCOMPARE(panel->height(), 206);
+    QCOMPARE(panel->height(), 226);
     QCOMPARE(panel->count(), 2);
     QCOMPARE(panel->tabText(0), QStringLiteral("Configurar"));
     QCOMPARE(panel->tabText(1), QStringLiteral("Informes"));
@@ -102,7 +102,7 @@ class VentanaTest : public QObject {
     const QStringList claves = {"Memoria libre (Gigabytes)", "Esperar respuesta (Segundos)",
                                 "Usar camino del origen (Si/No)", "Puerto web (1..65535)",
                                 "Activar Servidor Web (Si/No)", "Verificar copias (Si/No)",
-                                "Manifiesto en destinos (Si/No)"};
+                                "Manifiesto en destinos (Si/No)", "Nombres parecidos (Si/No)"};
     QCOMPARE(editor->columnCount(), 2);
     QCOMPARE(editor->rowCount(), claves.size());
     for (int fila = 0; fila < claves.size(); ++fila)
@@ -119,7 +119,7 @@ class VentanaTest : public QObject {
     ventana.Programa().PanelConfigurarVisible = true;
     QTRY_VERIFY(panel->isVisible());
     // The list gives up the panel's height and the bottom bar stays.
-    QTRY_COMPARE(lista->height(), alto_lista - 206);
+    QTRY_COMPARE(lista->height(), alto_lista - 226);
     ventana.Programa().PanelConfigurarVisible = false;
     QTRY_VERIFY(panel->isHidden());
     QTRY_COMPARE(lista->height(), alto_lista);
