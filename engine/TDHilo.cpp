@@ -17,6 +17,9 @@ namespace {
 
 constexpr char16_t kLetraSinUnidad = 0x85;
 constexpr int kMuestrasVelocidad = 11;
+// How far into a wait the drive's device is first looked at: most packets have come by then,
+// and a look reads the system's tables.
+constexpr std::uint32_t kVistazoMs = 250;
 
 std::unique_ptr<TEspera> NuevaEspera() { return std::make_unique<TEspera>(); }
 
@@ -83,7 +86,8 @@ void TDHilo::Execute() {
     if (!en_error) {
       platform::CompletionPacket packet{};
       const auto inicio = std::chrono::steady_clock::now();
-      bool hecho = IOCP->Take(IOLast->Plazo(*Entorno->Env, Entorno->TiempoError.load()), &packet);
+      bool hecho =
+          EsperarPaquete(IOLast->Plazo(*Entorno->Env, Entorno->TiempoError.load()), &packet);
       // A transfer that moved less than it had to is no success, whatever the packet says.
       const std::int64_t esperados = IOLast->BytesEsperados();
       if (hecho && esperados >= 0 && packet.Bytes < esperados) {
@@ -152,6 +156,25 @@ void TDHilo::Execute() {
     PublicarMuestra();
     Vueltas.fetch_add(1, std::memory_order_relaxed);
   }
+}
+
+bool TDHilo::EsperarPaquete(std::uint32_t plazo, platform::CompletionPacket* packet) {
+  platform::Env& env = *Entorno->Env;
+  const std::uint32_t vistazo = std::min(plazo, kVistazoMs);
+  std::uint64_t antes = 0;
+  if (IOCP->WaitForPacket(vistazo) || !env.DeviceProgress(HRec.Montaje, &antes))
+    return IOCP->Take(plazo - vistazo, packet);
+  // A slow stick still writing back what it was given before (many small files) holds a new
+  // transfer behind that: it is silent only once its device has moved nothing for a whole
+  // answer time, and a worker that is ending waits no longer than that.
+  std::uint64_t ahora = 0;
+  std::uint32_t resto = plazo - vistazo;
+  while (!IOCP->WaitForPacket(resto) && !Hilo.Terminated() &&
+         env.DeviceProgress(HRec.Montaje, &ahora) && ahora != antes) {
+    antes = ahora;
+    resto = plazo;
+  }
+  return IOCP->Take(0, packet);
 }
 
 void TDHilo::Destroy() {

@@ -231,6 +231,9 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
 
   explicit TDHilo(std::shared_ptr<TEntorno> entorno);
   void Execute();
+  // Takes IOLast's packet, waiting `plazo` ms and longer while the drive's device makes progress;
+  // false as CompletionPort::Take is.
+  bool EsperarPaquete(std::uint32_t plazo, platform::CompletionPacket* packet);
   void Destroy();
   void Continuar();
   void ContinuarDestino();

@@ -177,8 +177,7 @@ class PortImpl final : public CompletionPort {
     Packet taken;
     {
       std::unique_lock lock(core_->mutex);
-      if (!core_->packet_posted.wait_for(lock, std::chrono::milliseconds(timeout_ms),
-                                         [&] { return !core_->packets.empty(); })) {
+      if (!WaitForPacketLocked(lock, timeout_ms)) {
         AbandonLocked(&abandoned);
         *packet = CompletionPacket{};
         SetLastError(WAIT_TIMEOUT);
@@ -191,6 +190,11 @@ class PortImpl final : public CompletionPort {
     if (taken.error == ERROR_SUCCESS) return true;
     SetLastError(taken.error);
     return false;
+  }
+
+  bool WaitForPacket(std::uint32_t timeout_ms) override {
+    std::unique_lock lock(core_->mutex);
+    return WaitForPacketLocked(lock, timeout_ms);
   }
 
   void AbandonTransfers() override {
@@ -246,6 +250,11 @@ class PortImpl final : public CompletionPort {
   }
 
  private:
+  bool WaitForPacketLocked(std::unique_lock<std::mutex>& lock, std::uint32_t timeout_ms) {
+    return core_->packet_posted.wait_for(lock, std::chrono::milliseconds(timeout_ms),
+                                         [&] { return !core_->packets.empty(); });
+  }
+
   // Caller holds the mutex; the abandoned transfers are released by the caller after it.
   void AbandonLocked(std::deque<QueuedTransfer>* abandoned) {
     ++core_->generation;

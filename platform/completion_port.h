@@ -50,6 +50,9 @@ class CompletionPort : public std::enable_shared_from_this<CompletionPort> {
   // and the buffer it uses stays allocated until it has really ended (see memory.h), so the
   // caller may destroy the operation that started it at once.
   virtual bool Take(std::uint32_t timeout_ms, CompletionPacket* packet) = 0;
+  // Waits up to timeout_ms for a packet, taking none and abandoning nothing: true when one is
+  // queued, for the Take that follows.
+  virtual bool WaitForPacket(std::uint32_t timeout_ms) = 0;
 
   // Any thread: ends the port's current or next WaitForNudge at once. Posts no packet, so it
   // can never be taken for a transfer's completion.

@@ -3,8 +3,8 @@
 // in its place that fails, shortens or slows what it chooses and forwards the rest.
 //
 // Each method has the contract of the function of the same name (files.h, completion_port.h,
-// memory.h, drives.h, locale.h): it may be called from any thread, sets the calling thread's
-// last error on failure and never throws.
+// memory.h, drives.h, device_progress.h, locale.h): it may be called from any thread, sets the
+// calling thread's last error on failure and never throws.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +78,8 @@ class Env {
 
   // Drives: the table in use.
   virtual std::shared_ptr<Drives> CurrentDrives() = 0;
+  // The count of what the device of the volume at mount_point has moved (device_progress.h).
+  virtual bool DeviceProgress(const std::string& mount_point, std::uint64_t* sectors) = 0;
 
   // The clock: the current local date-time.
   virtual double Now() = 0;
@@ -190,6 +192,9 @@ class EnvWrapper : public Env {
   }
   void* VirtualAlloc(std::uint64_t size) override { return target_->VirtualAlloc(size); }
   std::shared_ptr<Drives> CurrentDrives() override { return target_->CurrentDrives(); }
+  bool DeviceProgress(const std::string& mount_point, std::uint64_t* sectors) override {
+    return target_->DeviceProgress(mount_point, sectors);
+  }
   double Now() override { return target_->Now(); }
 
  private:

@@ -1,6 +1,7 @@
 // The Linux environment: each service is the platform function of the same name.
 #include "platform/env.h"
 
+#include "platform/device_progress.h"
 #include "platform/locale.h"
 
 namespace platform {
@@ -105,6 +106,9 @@ class LinuxEnv final : public Env {
   }
   void* VirtualAlloc(std::uint64_t size) override { return platform::VirtualAlloc(size); }
   std::shared_ptr<Drives> CurrentDrives() override { return platform::CurrentDrives(); }
+  bool DeviceProgress(const std::string& mount_point, std::uint64_t* sectors) override {
+    return platform::DeviceProgress(mount_point, sectors);
+  }
   double Now() override { return platform::Now(); }
 };
 

@@ -176,6 +176,20 @@ class PortTransferTest : public testing::Test {
     return file;
   }
 
+  // Writes 4096 bytes of `fill` at the start of `file`, a write the device holds once it has
+  // started; null when it could not be started. The buffer is the caller's to free.
+  char* StartHeldWrite(Handle file, char fill, Overlapped* ov) {
+    device_.HangAt(0);
+    auto* buffer = static_cast<char*>(VirtualAlloc(4096));
+    if (buffer == nullptr) return nullptr;
+    std::memset(buffer, fill, 4096);
+    if (!WriteFile(file, buffer, 4096, ov) || !device_.WaitEntered(1)) {
+      VirtualFree(buffer);
+      return nullptr;
+    }
+    return buffer;
+  }
+
   std::string Contents(const std::string& name) {
     std::ifstream in(folder_.path() + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -275,13 +289,9 @@ TEST_F(PortTransferTest, TransfersRefusedAtOncePostNothing) {
 // its buffer stays readable until then; a later transfer on the port reports normally.
 TEST_F(PortTransferTest, AbandonedTransferNeverReachesItsFreedOperation) {
   const Handle file = OpenBound(u"hung", 0);
-  device_.HangAt(0);
-  auto* abandoned_buffer = static_cast<char*>(VirtualAlloc(4096));
-  ASSERT_NE(abandoned_buffer, nullptr);
-  std::memset(abandoned_buffer, 'A', 4096);
   auto abandoned_ov = std::make_unique<Overlapped>(At(0));
-  ASSERT_TRUE(WriteFile(file, abandoned_buffer, 4096, abandoned_ov.get()));
-  ASSERT_TRUE(device_.WaitEntered(1));
+  char* abandoned_buffer = StartHeldWrite(file, 'A', abandoned_ov.get());
+  ASSERT_NE(abandoned_buffer, nullptr);
 
   CompletionPacket packet;
   EXPECT_FALSE(port_->Take(50, &packet));
@@ -311,6 +321,27 @@ TEST_F(PortTransferTest, AbandonedTransferNeverReachesItsFreedOperation) {
 }
 
 // Transfers queued behind a hung one are abandoned too: they never run.
+// A wait for a packet that runs out gives up nothing: the transfer held meanwhile still ends
+// with its packet, which the next Take gets.
+TEST_F(PortTransferTest, AWaitForAPacketThatRunsOutKeepsTheTransfer) {
+  const Handle file = OpenBound(u"slow", 0);
+  Overlapped ov = At(0);
+  char* buffer = StartHeldWrite(file, 'S', &ov);
+  ASSERT_NE(buffer, nullptr);
+
+  EXPECT_FALSE(port_->WaitForPacket(50));
+  EXPECT_EQ(port_->PendingTransfers(), 1);
+  device_.Release();
+  EXPECT_TRUE(port_->WaitForPacket(kLongWaitMs));
+  CompletionPacket packet;
+  ASSERT_TRUE(port_->Take(0, &packet));
+  EXPECT_EQ(packet.Ov, &ov);
+  EXPECT_EQ(ov.InternalHigh, 4096u);
+  EXPECT_EQ(Contents("slow"), std::string(4096, 'S'));
+  EXPECT_TRUE(CloseHandle(file));
+  VirtualFree(buffer);
+}
+
 TEST_F(PortTransferTest, TimeOutDropsTransfersNotStartedYet) {
   const Handle file = OpenBound(u"queued", 0);
   device_.HangAt(0);
