@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -146,6 +147,11 @@ std::vector<std::string> TProblemas::Lineas() const {
 std::vector<std::string> Verificar(const TManifiesto& manifiesto, const fs::path& destino,
                                    const std::vector<fs::path>& propios) {
   TProblemas problemas;
+  // exFAT through its FUSE driver keeps a time to the second or two, cut, not rounded.
+  constexpr long kFuse = 0x65735546;
+  struct statfs volumen {};
+  const std::int64_t tolerancia =
+      statfs(destino.c_str(), &volumen) == 0 && volumen.f_type == kFuse ? 20'000'000 : 0;
   for (const TEntrada& fuente : manifiesto.Entradas) {
     const fs::path ruta = destino / fuente.Relativa;
     const std::string nombre = fuente.Relativa.string();
@@ -161,7 +167,7 @@ std::vector<std::string> Verificar(const TManifiesto& manifiesto, const fs::path
       if (copia.Talla != fuente.Talla) {
         problemas.Anotar("size " + std::to_string(copia.Talla) + " instead of " +
                          std::to_string(fuente.Talla) + ": " + nombre);
-      } else if (copia.Tiempo != fuente.Tiempo) {
+      } else if (copia.Tiempo > fuente.Tiempo || copia.Tiempo + tolerancia < fuente.Tiempo) {
         problemas.Anotar("last-write time differs by " +
                          std::to_string((copia.Tiempo - fuente.Tiempo) / 1e7) + " s: " + nombre);
       } else if (Resumir(ruta) != fuente.Resumen) {

@@ -1,5 +1,6 @@
 // The check of every copy against the source: the same entries, and for each file the same
-// contents, size and last-write time (to the 100 ns of a file time).
+// contents, size and last-write time (to the 100 ns of a file time; on a stick mounted through
+// FUSE, exFAT's, the time as it stores it: cut to the 2 seconds of its coarsest steps).
 #pragma once
 
 #include <cstdint>

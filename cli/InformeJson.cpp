@@ -72,7 +72,7 @@ class TInformeJson final : public TInforme {
     std::string lista = "[";
     for (const TSeguido& d : destinos) {
       TObjetoJson objeto = Unidad(d);
-      objeto.Ascii("result", ResultadoJson(d.Resultado))
+      objeto.Ascii("result", ResultadoJson(d))
           .Entero("bytes_done", d.Foto.DPos)
           .Entero("bytes_total", d.Foto.DFin)
           .Json("error", ErrorJson(d.Error));

@@ -2,10 +2,10 @@
 
 #include "platform/locale.h"
 
-const char* ResultadoJson(TResultado resultado) {
-  switch (resultado) {
+const char* ResultadoJson(const TSeguido& seguido) {
+  switch (seguido.Resultado) {
     case TResultado::Terminado:
-      return "done";
+      return seguido.Foto.Comprobacion.Verificado ? "verified" : "done";
     case TResultado::ConOmisiones:
       return "done_with_omissions";
     case TResultado::Fallido:

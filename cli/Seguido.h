@@ -35,8 +35,9 @@ struct TSeguido {
   std::uint64_t VueltasOrigenQuieto = 0;
 };
 
-// "done", "done_with_omissions", "failed", "removed", "cancelled", "unfinished".
-const char* ResultadoJson(TResultado resultado);
+// "verified" (done, every file read back and matched), "done", "done_with_omissions", "failed",
+// "removed", "cancelled", "unfinished".
+const char* ResultadoJson(const TSeguido& seguido);
 // "terminado", "terminado con omitidos", "fallido", "quitado", "cancelado", "sin terminar".
 std::u16string ResultadoTexto(TResultado resultado);
 // "UNO (E)": how the terminal names a drive.

@@ -264,7 +264,7 @@ TEST_F(OrsantaCliTest, AnExfatStickNamesWhatItCannotHoldAndTheExitStatusSaysSo) 
       EXPECT_EQ(omitidos[0].Miembro("file")->texto, u"Carpeta/por qué?.txt");
       EXPECT_EQ(omitidos[0].Texto("reason"), "nombre no permitido en exFAT: '?'");
     } else {
-      EXPECT_EQ(d.Texto("result"), "done");
+      EXPECT_EQ(d.Texto("result"), "verified");
       EXPECT_TRUE(omitidos.empty());
     }
   }
@@ -389,7 +389,7 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
   EXPECT_EQ(resumen.Texto("event"), "summary");
   EXPECT_EQ(resumen.Entero("status"), 0);
   for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
-    EXPECT_EQ(d.Texto("result"), "done");
+    EXPECT_EQ(d.Texto("result"), "verified");
     EXPECT_EQ(d.Entero("bytes_done"), d.Entero("bytes_total"));
     EXPECT_GT(d.Entero("bytes_total").value_or(0), 5 << 20);
     EXPECT_TRUE(d.Miembro("error")->EsNulo());
@@ -447,6 +447,10 @@ TEST_F(OrsantaCliTest, BadInputIsRefusedWithStatus2AndNothingIsWritten) {
   EXPECT_EQ(Correr({"copy", "--no-verify", "--json", "--to", uno.etiqueta, carpeta}, &salida), 0);
   EXPECT_EQ(CompararArboles(carpeta, (uno.Raiz() / "Carpeta").string()), "");
   EXPECT_EQ(salida.find("\"verifying\""), std::string::npos) << salida;
+  const std::vector<ValorJson> sucesos = Sucesos(salida);
+  ASSERT_FALSE(sucesos.empty());
+  for (const ValorJson& d : sucesos.back().Miembro("destinations")->lista)
+    EXPECT_EQ(d.Texto("result"), "done") << "never read back, so never verified";
 }
 
 // A stick too small for the job is named before anything is written, with how much is missing.
@@ -508,7 +512,7 @@ TEST_F(OrsantaCliTest, AStickTooSmallForTheJobIsNamedBeforeWritingAndFailsAlone)
         EXPECT_EQ(d.Miembro("error")->Entero("code"), 112);
         EXPECT_FALSE(d.Miembro("error")->Texto("message").empty());
       } else {
-        EXPECT_EQ(d.Texto("result"), "done");
+        EXPECT_EQ(d.Texto("result"), "verified");
       }
     }
   }

@@ -42,6 +42,9 @@ class NombresPaloTest : public ::testing::Test {
   }
   void TearDown() override {
     std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
+    // The settings are saved beside the tests as the program ends: a test's choice must not
+    // become the next test's default.
+    programa.NombresParecidos = false;
     programa.FormDestroy();
     for (const auto& hilo : hilos)
       EXPECT_TRUE(testing_support::Esperar([&] { return hilo->Finished(); }));
