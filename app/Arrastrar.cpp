@@ -505,11 +505,7 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
             EnteroStr(agregados.destinos) +
             (agregados.destinos == 1 ? u" memoria." : u" memorias.");
   }
-  if (!eliminar && agregados.omitidas > 0) {
-    Aviso += u" " + EnteroStr(agregados.omitidas) +
-             (agregados.omitidas == 1 ? u" copia omitida" : u" copias omitidas") +
-             u": su memoria no admite el nombre o el tamaño (vea su fila).";
-  }
+  if (!eliminar) Aviso += AvisoOmitidas(agregados.omitidas);
   if (!agregados.sin_espacio.empty()) Aviso += u" " + agregados.sin_espacio;
   if (!eliminar && !sin_leer.empty()) {
     const auto n = static_cast<std::int64_t>(sin_leer.size());

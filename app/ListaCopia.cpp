@@ -76,6 +76,30 @@ std::vector<TSinEspacio> SinEspacioLista(const TPlanLista& plan,
   return SinEspacio(destinos, nuevos);
 }
 
+// Each drive's part of the list checked against what its file system can hold, as a drop checks
+// it: a record it cannot hold leaves it, named with the reason, by the drive's identity.
+std::map<TIdDestino, std::vector<TOmision>> PlanearNombres(
+    platform::Env& env, TPlanLista& plan, const std::vector<std::shared_ptr<TDHilo>>& hilos) {
+  std::map<TIdDestino, std::vector<TOmision>> omisiones;
+  for (const auto& hilo : hilos) {
+    const TIdDestino id = hilo->GetId();
+    if (id == plan.IdOrigen) continue;
+    const THRec rec = hilo->GetAppRec();
+    const platform::Handle raiz = env.OpenVolumeRoot(rec.Montaje);
+    TPlanNombres nombres(ReglasDe(rec.SistemaArchivos), env, raiz);
+    for (auto& registro : plan.Registros) {
+      if (!registro->EncontrarDestino(id)) continue;
+      std::u16string motivo = nombres.Motivo(*registro);
+      if (motivo.empty()) continue;
+      registro->EliminarDestino(id);
+      omisiones[id].push_back({registro->DNombre, std::move(motivo)});
+    }
+    if (raiz != platform::kInvalidHandle) env.CloseHandle(raiz);
+  }
+  std::erase_if(plan.Registros, [](const auto& registro) { return registro->DList.empty(); });
+  return omisiones;
+}
+
 // The refused drives leave every record, and records left without a drive leave the plan.
 void QuitarRechazados(TPlanLista& plan, const std::set<TIdDestino>& rechazados) {
   if (rechazados.empty()) return;
@@ -262,13 +286,23 @@ void TPrograma::AbrirLista(const std::string& ruta) {
       }
       const auto origen = std::find_if(hilos.begin(), hilos.end(),
                                        [&](const auto& h) { return h->GetId() == plan.IdOrigen; });
+      const std::map<TIdDestino, std::vector<TOmision>> omisiones =
+          PlanearNombres(*Entorno->Env, plan, hilos);
+      std::int64_t omitidas = 0;
+      for (const auto& [id, lista_omitidas] : omisiones)
+        omitidas += static_cast<std::int64_t>(lista_omitidas.size());
+      const std::u16string nota_omitidas = AvisoOmitidas(omitidas);
       std::u16string sin_espacio;
       QuitarRechazados(plan, DecidirSinEspacio(SinEspacioLista(plan, hilos), &sin_espacio));
       if (plan.Registros.empty()) {
-        Aviso = u"La lista de copia no tiene nada que copiar. " + sin_espacio;
+        Aviso = u"La lista de copia no tiene nada que copiar." + nota_omitidas + u" " + sin_espacio;
         return;
       }
       EmpezarTrabajos();
+      for (const auto& hilo : hilos) {
+        const auto omitidas_hilo = omisiones.find(hilo->GetId());
+        if (omitidas_hilo != omisiones.end()) Omitir(*hilo, omitidas_hilo->second);
+      }
       AsignarOrigen(*origen);
       const std::int64_t entradas = static_cast<std::int64_t>(plan.Registros.size());
       {
@@ -288,6 +322,7 @@ void TPrograma::AbrirLista(const std::string& ruta) {
       }
       for (const auto& hilo : hilos) hilo->GetEspacioLibre();
       Aviso = u"Lista de copia abierta: " + EnteroStr(entradas) + u" entradas en cola.";
+      Aviso += nota_omitidas;
       if (!sin_espacio.empty()) Aviso += u" " + sin_espacio;
       Vista.Repaint();
       if (ProcesarMensajes) ProcesarMensajes();

@@ -92,3 +92,9 @@ const std::vector<std::u16string>& TPlanNombres::EnCarpeta(const std::u16string&
   env_.FindClose(busqueda);
   return it->second;
 }
+
+std::u16string AvisoOmitidas(std::int64_t n) {
+  if (n == 0) return {};
+  return u" " + EnteroStr(n) + (n == 1 ? u" copia omitida" : u" copias omitidas") +
+         u": su memoria no admite el nombre o el tamaño (vea su fila).";
+}

@@ -5,6 +5,7 @@
 // named with its reason (an omission); everything else is copied. Main thread.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,10 @@ struct TOmision {
   std::u16string DNombre;
   std::u16string Motivo;  // "nombre no permitido en FAT32: '?'"
 };
+
+// What the notice of a drop or a copy list adds for `n` copies left out ("" for none):
+// " 2 copias omitidas: su memoria no admite el nombre o el tamaño (vea su fila)."
+std::u16string AvisoOmitidas(std::int64_t n);
 
 class TPlanNombres {
  public:

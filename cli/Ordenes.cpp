@@ -324,7 +324,8 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   const std::unique_ptr<TInforme> informe = ElegirInforme(argumentos.Json, stdout);
   TCorrida corrida(cli, *informe, senales, argumentos.Expulsar);
   corrida.DecidirSinEspacio(argumentos.Parcial);
-  // The destinations are those the queued records name, and those refused for lack of room.
+  // The destinations are those the queued records name, those refused for lack of room, and
+  // those whose part of the list was left out for names they cannot hold.
   // The workers are held still meanwhile, so that the source, whichever it turns out to be,
   // plans none of them before they are read.
   std::set<TIdDestino> nombrados;
@@ -355,7 +356,8 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   std::vector<std::shared_ptr<TDHilo>> destinos;
   for (const auto& hilo : P.DList) {
     if (hilo != P.OCopia && (nombrados.count(hilo->GetId()) != 0 ||
-                             corrida.SinEspacio().count(hilo->GetId()) != 0)) {
+                             corrida.SinEspacio().count(hilo->GetId()) != 0 ||
+                             !P.Omisiones(*hilo).empty())) {
       destinos.push_back(hilo);
     }
   }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <shared_mutex>
 
 #include "records/Codificacion.h"
@@ -94,7 +95,7 @@ class ListaCopiaTest : public ::testing::Test {
       const fs::path raiz = Raiz(letra);
       fs::create_directories(raiz);
       unidades->Put({std::u16string(1, letra), raiz.string(), std::u16string(u"U") + letra, serie,
-                     platform::DRIVE_REMOVABLE, 512, true});
+                     platform::DRIVE_REMOVABLE, 512, true, sistemas[letra]});
     }
     platform::SetDrives(unidades);
     programa.RutaConfiguracion = (fs::path(carpeta.path()) / "Orsanta.cfg").string();
@@ -137,6 +138,7 @@ class ListaCopiaTest : public ::testing::Test {
     programa.AbrirLista(ruta_lista);
   }
 
+  std::map<char16_t, std::string> sistemas;  // a drive's file system, where a test sets one
   testing_support::TempFolder carpeta;
   std::shared_ptr<platform::FakeDrives> unidades = platform::MakeFakeDrives();
   testing_support::VistaSimple vista;
@@ -267,6 +269,30 @@ TEST_F(ListaCopiaTest, AnOpenedRecordGetsThePresentDestinationsThatLackIt) {
   // Each destination's work total takes its records in whole sectors.
   EXPECT_TRUE(Esperar([&] { return Hilo(u'E')->GetDFin() == 3 * 512; }));
   EXPECT_TRUE(Esperar([&] { return Hilo(u'F')->GetDFin() == 512; }));
+}
+
+// An opened list is planned against each stick's file system as a drop is: what an exFAT stick
+// cannot hold leaves its part of the list, named with the reason; the other stick gets it.
+class ListaExfatTest : public ListaCopiaTest {
+ protected:
+  ListaExfatTest() { sistemas[u'F'] = "exfat"; }
+};
+
+TEST_F(ListaExfatTest, WhatAStickCannotHoldLeavesItsPartAndIsNamed) {
+  Fuente("bien.txt", 100);
+  Fuente("por qu\xC3\xA9?.txt", 100);
+  Abrir(Lista(kSerieD, 2,
+              {{u"bien.txt", 100, {kSerieE, kSerieF}},
+               {u"por qu\u00e9?.txt", 100, {kSerieE, kSerieF}}}));
+  ASSERT_EQ(programa.OCopia, Hilo(u'D'));
+  EXPECT_EQ(Cola(*programa.OCopia),
+            (TCola{{u"bien.txt", u"EF"}, {u"por qu\u00e9?.txt", u"E"}}));
+  const std::vector<TOmision> omitidas = programa.Omisiones(*Hilo(u'F'));
+  ASSERT_EQ(omitidas.size(), 1u);
+  EXPECT_EQ(omitidas[0].DNombre, u"por qu\u00e9?.txt");
+  EXPECT_EQ(omitidas[0].Motivo, u"nombre no permitido en exFAT: '?'");
+  EXPECT_TRUE(programa.Omisiones(*Hilo(u'E')).empty());
+  EXPECT_NE(programa.Aviso.find(u"1 copia omitida"), std::u16string::npos);
 }
 
 // A list that gives a drive more than its free space asks before anything is queued; refused,
