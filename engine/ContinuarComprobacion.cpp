@@ -22,8 +22,9 @@ void TDHilo::RecibirArchivo(const TEspera& op, const THuella& huella) {
 // Whether the job is written and flushed and nothing else is queued or under way but what the
 // read-back itself started.
 bool TDHilo::ComprobacionLista() {
-  return Papel.load() == TPapel::Destino && LEC.load() == 0 &&
-         typeid(*IONext) == typeid(TEspera) && Comprobacion.Pendiente() && TrabajoCompleto() &&
+  if (Papel.load() != TPapel::Destino || LEC.load() != 0) return false;
+  const TEspera& siguiente = *IONext;
+  return typeid(siguiente) == typeid(TEspera) && Comprobacion.Pendiente() && TrabajoCompleto() &&
          SincronizacionPedida == Trabajos && Sincronizados.load() == Trabajos &&
          IOList.Bloquear()->empty();
 }

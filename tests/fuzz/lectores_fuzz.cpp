@@ -172,8 +172,8 @@ class TEntornoVigilado final : public platform::EnvWrapper {
 void AbrirLista(std::string_view bytes) {
   static const TVolumenes volumenes;
   static TEntornoVigilado entorno(volumenes.E);
-  const std::vector<TVolumenLista> presentes = {{kSerieOrigen, volumenes.D, 1},
-                                                {kSerieDestino, volumenes.E, 2}};
+  const std::vector<TVolumenLista> presentes = {{kSerieOrigen, volumenes.D, 1, "ext4"},
+                                                {kSerieDestino, volumenes.E, 2, "ext4"}};
   const TPlanLista plan = PlanearLista(entorno, LeerListaCopia(bytes), presentes, {});
   for (const auto& rec : plan.Registros) {
     Exigir(NombreEnVolumen(rec->ONombre) && NombreEnVolumen(rec->DNombre));
