@@ -178,7 +178,8 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
         // A time the stick cannot hold is stored clamped: the copy is compared with that.
         // The listing holds the stick's names: a look-alike stands there for the source's.
         tiene[r] = EncontrarFR(listado, D.ONombre) != nullptr ||
-                   (P.NombresParecidos && EncontrarFR(listado, NombreParecido(D.ONombre)) != nullptr);
+                   (P.NombresParecidos &&
+                    EncontrarFR(listado, NombreParecido(D.ONombre)) != nullptr);
         if (!tiene[r] && ArchivoIgualEn(env, raiz, D.DNombre,
                                         TiempoEnUnidad(reglas, D.Tiempo.ETiempo), D.Talla)) {
           tiene[r] = true;

@@ -96,13 +96,11 @@ std::map<TIdDestino, std::vector<TOmision>> PlanearNombres(
     }
     if (raiz != platform::kInvalidHandle) env.CloseHandle(raiz);
   }
-  std::erase_if(plan.Registros, [](const auto& registro) { return registro->DList.empty(); });
   return omisiones;
 }
 
 // The refused drives leave every record, and records left without a drive leave the plan.
 void QuitarRechazados(TPlanLista& plan, const std::set<TIdDestino>& rechazados) {
-  if (rechazados.empty()) return;
   for (auto& rec : plan.Registros) {
     for (TIdDestino id : rechazados) rec->EliminarDestino(id);
   }
