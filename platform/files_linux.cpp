@@ -28,6 +28,7 @@
 #include "platform/open_file.h"
 #include "platform/transfer.h"
 #include "platform/volume_files.h"
+#include "platform/writeback.h"
 
 namespace platform {
 namespace {
@@ -153,10 +154,16 @@ bool QueueFileTransfer(Handle handle, void* buffer, std::uint32_t bytes, Overlap
 // rather than in the middle of the transfers; where the file system cannot allocate ahead, the
 // file is only made longer. A driver that can do neither (some FUSE drivers of FAT sticks
 // refuse the longer length with EPERM, which on a file open for writing is no matter of
-// permission) fails with EOPNOTSUPP.
-int ExtendTo(int fd, std::int64_t size) {
+// permission) fails with EOPNOTSUPP. So does a volume driven through FUSE that cannot allocate:
+// there a longer length is no reservation (exFAT's driver writes zeros over all of it, which
+// the stick would then write as well as the copy; NTFS's leaves a hole).
+int ExtendTo(int fd, std::int64_t size, bool user_space_volume) {
   if (RetryOnEintr([&] { return fallocate(fd, 0, 0, size); }) == 0) return 0;
   if (errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+  if (user_space_volume) {
+    errno = EOPNOTSUPP;
+    return -1;
+  }
   if (RetryOnEintr([&] { return ftruncate(fd, size); }) == 0) return 0;
   if (errno == EPERM) errno = EOPNOTSUPP;
   return -1;
@@ -187,6 +194,7 @@ Handle AdoptFile(int fd, std::string linux_path, bool can_read, bool can_write,
   OpenFile::Options options;
   options.can_read = can_read;
   options.can_write = can_write;
+  options.user_space_volume = can_write && OnUserSpaceVolume(fd);
   if (ErrorCode error = SetTransferMode(fd, want_direct, !can_write, &options.direct))
     return FailHandle(error);
   return AddHandle(std::make_shared<OpenFile>(guard.Release(), std::move(linux_path), options));
@@ -221,6 +229,7 @@ Handle CreateFile(const std::u16string& path, std::uint32_t access, std::uint32_
   if (ErrorCode error = TakeShareLock(fd, exclusive)) return FailHandle(error);
   if (disposition == CREATE_ALWAYS && RetryOnEintr([&] { return ftruncate(fd, 0); }) != 0)
     return FailHandle(ErrorFromErrno(errno));
+  options.user_space_volume = options.can_write && OnUserSpaceVolume(fd);
   if (ErrorCode error =
           SetTransferMode(fd, (flags & FILE_FLAG_NO_BUFFERING) != 0, !options.can_write,
                           &options.direct))
@@ -309,7 +318,7 @@ bool SetEndOfFile(Handle handle) {
   if (fstat(file->fd(), &info) != 0) return Fail(ErrorFromErrno(errno));
   const std::int64_t size = file->position();
   const int result = size > info.st_size
-                         ? ExtendTo(file->fd(), size)
+                         ? ExtendTo(file->fd(), size, file->user_space_volume())
                          : RetryOnEintr([&] { return ftruncate(file->fd(), size); });
   if (result != 0) return Fail(ErrorFromErrno(errno));
   return true;

@@ -18,6 +18,7 @@
 #include "platform/errors.h"
 #include "platform/handle_table.h"
 #include "platform/transfer.h"
+#include "platform/writeback.h"
 
 namespace platform {
 
@@ -27,6 +28,7 @@ class OpenFile final : public HandleObject, public TransferFile {
     bool can_read = false;
     bool can_write = false;
     bool direct = false;  // O_DIRECT is set on fd
+    bool user_space_volume = false;  // written through a FUSE driver: see writeback.h
   };
 
   OpenFile(int fd, std::string linux_path, const Options& options)
@@ -50,6 +52,7 @@ class OpenFile final : public HandleObject, public TransferFile {
   int fd() const { return fd_; }
   bool can_read() const { return options_.can_read; }
   bool can_write() const { return options_.can_write; }
+  bool user_space_volume() const { return options_.user_space_volume; }
   const std::string& LinuxPath() const override { return linux_path_; }
 
   std::int64_t position() const { return position_.load(std::memory_order_relaxed); }
@@ -72,9 +75,13 @@ class OpenFile final : public HandleObject, public TransferFile {
   }
 
   // Everything written to the file's volume, to its device: the volume's first write-back
-  // error since the file was opened.
+  // error since the file was opened. What is read from the volume next comes from the device.
   ErrorCode Flush() override {
-    return syncfs(fd_) == 0 ? ERROR_SUCCESS : ErrorFromErrno(errno);
+    const int error = syncfs(fd_) == 0 ? 0 : errno;
+    const int background = TakeWritebackError(fd_);
+    if (error != 0 || background != 0) return ErrorFromErrno(error != 0 ? error : background);
+    if (OnUserSpaceVolume(fd_)) DropDeviceCache(fd_);
+    return ERROR_SUCCESS;
   }
 
   ErrorCode Move(void* buffer, std::uint32_t bytes, std::int64_t offset, bool is_write,
@@ -108,6 +115,7 @@ class OpenFile final : public HandleObject, public TransferFile {
     if (is_write && done > 0 && !(fd == fd_ && options_.direct)) {
       sync_file_range(fd, offset, done, SYNC_FILE_RANGE_WRITE);
     }
+    if (is_write && done > 0 && options_.user_space_volume) KeepWritingBack(fd_);
     *moved = done;
     return error;
   }
