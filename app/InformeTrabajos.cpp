@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/FechaIso.h"
@@ -105,6 +106,10 @@ std::string CarpetaInformes(const char* xdg_data_home, const char* home) {
   return {};
 }
 
+std::string CarpetaInformesDelUsuario() {
+  return CarpetaInformes(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+}
+
 void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double segundos,
                                 double ahora, const std::vector<TOmision>& omitidos) {
   TSeguimiento& s = seguimientos_[id];
@@ -112,8 +117,20 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   const bool activo = estado == TEstado::EnCola || estado == TEstado::Escribiendo ||
                       estado == TEstado::Sincronizando || estado == TEstado::Verificando;
   if (!s.EnCurso) {
-    if (!activo) return;
-    s = {true, segundos, -1, foto.DPos};
+    const bool acabado =
+        estado == TEstado::Terminado || estado == TEstado::Fallido || estado == TEstado::Quitado;
+    if (!activo && !(acabado && foto.DFin > s.FinVisto)) {
+      s.Visto = segundos;
+      s.PosVista = foto.DPos;
+      s.FinVisto = foto.DFin;
+      return;
+    }
+    s.EnCurso = true;
+    s.Inicio = s.Visto >= 0 ? s.Visto : segundos;
+    s.Hecho = -1;
+    // Never looked at before: a job under way counts from this look, one already over from the
+    // worker's start.
+    s.PosInicio = s.Visto >= 0 ? s.PosVista : activo ? foto.DPos : 0;
   }
   if (s.Hecho < 0 && (estado == TEstado::Verificando || estado == TEstado::Terminado)) {
     s.Hecho = segundos - s.Inicio;
@@ -140,6 +157,9 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
     }
   }
   s = {};
+  s.Visto = segundos;
+  s.PosVista = foto.DPos;
+  s.FinVisto = foto.DFin;
   Escribir(registro);
 }
 

@@ -33,9 +33,11 @@ std::string LineaJson(const TRegistroTrabajo& registro);
 
 // $XDG_DATA_HOME/orsanta, else ~/.local/share/orsanta; empty when neither is known.
 std::string CarpetaInformes(const char* xdg_data_home, const char* home);
+// That folder for the user running the program, from its environment.
+std::string CarpetaInformesDelUsuario();
 
 // Main thread. Follows each destination from the start of its job to its end and writes the
-// record then.
+// record then; also a job that began and ended between two looks (its total grew meanwhile).
 class TInformeTrabajos {
  public:
   explicit TInformeTrabajos(std::string carpeta) : carpeta_(std::move(carpeta)) {}
@@ -52,6 +54,10 @@ class TInformeTrabajos {
     double Inicio = 0;
     double Hecho = -1;
     std::int64_t PosInicio = 0;
+    // The last look while no job was followed: the job that follows began after it.
+    double Visto = -1;
+    std::int64_t PosVista = 0;
+    std::int64_t FinVisto = 0;
   };
   void Escribir(const TRegistroTrabajo& registro) const;
 

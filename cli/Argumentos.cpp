@@ -1,5 +1,6 @@
 #include "cli/Argumentos.h"
 
+#include <string>
 #include <string_view>
 
 namespace {
@@ -46,6 +47,24 @@ const char* NombreComando(TComando comando) {
   return "help";
 }
 
+// "--serve" (the settings' port, 0) or "--serve=PORT" with PORT from 1 to 65535.
+bool LeerPuerto(const std::string& palabra, std::size_t igual,
+                std::optional<std::uint16_t>* puerto) {
+  if (igual == std::string::npos) {
+    *puerto = 0;
+    return true;
+  }
+  const std::string valor = palabra.substr(igual + 1);
+  if (valor.empty() || valor.size() > 5 ||
+      valor.find_first_not_of("0123456789") != std::string::npos) {
+    return false;
+  }
+  const int numero = std::stoi(valor);
+  if (numero < 1 || numero > 65535) return false;
+  *puerto = static_cast<std::uint16_t>(numero);
+  return true;
+}
+
 // Which options each command takes.
 bool Admite(TComando comando, std::string_view opcion) {
   if (opcion == "--json") return comando != TComando::Ayuda;
@@ -53,6 +72,7 @@ bool Admite(TComando comando, std::string_view opcion) {
     return comando == TComando::Copiar || comando == TComando::Listar ||
            comando == TComando::Verificar;
   }
+  if (opcion == "--serve") return comando != TComando::Ayuda && comando != TComando::Unidades;
   if (opcion == "--eject" || opcion == "--verify" || opcion == "--no-verify" ||
       opcion == "--allow-partial") {
     return comando == TComando::Copiar || comando == TComando::Abrir;
@@ -107,6 +127,12 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
       argumentos->Destinos.push_back(valor);
       continue;
     }
+    if (opcion == "--serve") {
+      if (!LeerPuerto(palabra, igual, &argumentos->Servir)) {
+        return Fallar(error, "--serve=PUERTO necesita un número de 1 a 65535");
+      }
+      continue;
+    }
     if (igual != std::string::npos) return Fallar(error, opcion + " no lleva valor");
     if (opcion == "--json") {
       argumentos->Json = true;
@@ -153,17 +179,18 @@ std::string Uso() {
          "  drives [--json]\n"
          "      Los volúmenes que el programa lista: unidad, etiqueta, serie, tipo, tamaño,\n"
          "      espacio libre, sector y punto de montaje.\n"
-         "  copy [--to DESTINO]... [--verify|--no-verify] [--eject] [--allow-partial] [--json]\n"
-         "       RUTA...\n"
+         "  copy [--to DESTINO]... [--verify|--no-verify] [--eject] [--allow-partial]\n"
+         "       [--serve[=PUERTO]] [--json] RUTA...\n"
          "      Copia las RUTAS (archivos o carpetas de un mismo volumen, como al arrastrarlas)\n"
          "      a los destinos, con las reglas del arrastre: listados, y lo que un destino ya\n"
          "      tiene con la misma talla y el mismo minuto no se copia. Sin --to, a\n"
          "      \"removable\".\n"
-         "  list --to DESTINO... [--json]\n"
+         "  list --to DESTINO... [--serve[=PUERTO]] [--json]\n"
          "      Crea el listado de cada destino.\n"
-         "  open [--verify|--no-verify] [--eject] [--allow-partial] [--json] ARCHIVO.orsc\n"
+         "  open [--verify|--no-verify] [--eject] [--allow-partial] [--serve[=PUERTO]] [--json]\n"
+         "       ARCHIVO.orsc\n"
          "      Copia según una lista de copia guardada.\n"
-         "  verify [--to DESTINO]... [--json]\n"
+         "  verify [--to DESTINO]... [--serve[=PUERTO]] [--json]\n"
          "      Lee de nuevo cada archivo que el manifiesto (orsanta.xxh128) de cada destino\n"
          "      lista y lo compara, sin copiar nada: nombra los que faltan o difieren. Sin\n"
          "      --to, a \"removable\".\n"
@@ -177,6 +204,8 @@ std::string Uso() {
          "  --no-verify  no la lee de nuevo\n"
          "  --allow-partial  un destino sin espacio para todo recibe lo que quepa (sin esta\n"
          "               opción no recibe nada y cuenta como fallido)\n"
+         "  --serve[=PUERTO]  sirve la página de estado y /status.json mientras la orden\n"
+         "               trabaja, en el PUERTO o en el de los ajustes\n"
          "  --json       un objeto JSON por línea y por suceso\n"
          "\n"
          "Estado de salida: 0 todos los destinos terminados (o verificados); 1 alguno\n"

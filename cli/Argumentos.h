@@ -2,6 +2,7 @@
 // looked up here, so that a usage error is found before the program starts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct TArgumentos {
   std::optional<bool> Verificar;
   // copy and open: --allow-partial, a stick that cannot hold its part gets what fits.
   bool Parcial = false;
+  // copy, list, open and verify: --serve[=PORT], the status page served while the command
+  // runs; 0 for the settings' port.
+  std::optional<std::uint16_t> Servir;
 };
 
 // False, with the message for the user, when the words (argv without the program's name) are

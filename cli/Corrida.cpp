@@ -140,6 +140,8 @@ int TCorrida::Seguir(const std::shared_ptr<TDHilo>& origen,
     }
   }
   if (tabla >= 0) close(tabla);
+  // One more look, so that the job report also has the sticks that ended after the last one.
+  P.TimerVTimer();
 
   origen_.Foto = origen_.Hilo->GetInstantanea();
   for (TSeguido& d : destinos_) {

@@ -126,6 +126,16 @@ void ElegirVerificacion(const TArgumentos& argumentos, TPrograma& P) {
   if (argumentos.Verificar) P.Entorno->Verificar = *argumentos.Verificar;
 }
 
+// --serve: the status page from the command's start; a port that cannot be taken refuses the
+// command before anything is done.
+bool Servir(const TArgumentos& argumentos, TProgramaCli& cli) {
+  if (!argumentos.Servir) return true;
+  std::string error;
+  if (cli.Servir(*argumentos.Servir, &error)) return true;
+  Avisar(error);
+  return false;
+}
+
 // How a checked stick ended: "verified", "failed", "removed", "cancelled".
 const char* ResultadoComprobacion(const TComprobado& c) {
   if (!c.Acabado) return "cancelled";
@@ -242,6 +252,7 @@ int OrdenUnidades(const TArgumentos& argumentos) {
 int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales) {
   TProgramaCli cli;
   TPrograma& P = cli.Programa();
+  if (!Servir(argumentos, cli)) return Salir(cli, kSalidaUso);
   ElegirVerificacion(argumentos, P);
   std::string error;
   TEntradas entradas;
@@ -274,6 +285,7 @@ int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales) {
 int OrdenListar(const TArgumentos& argumentos) {
   TProgramaCli cli;
   TPrograma& P = cli.Programa();
+  if (!Servir(argumentos, cli)) return Salir(cli, kSalidaUso);
   std::string error;
   std::vector<std::shared_ptr<TDHilo>> destinos;
   if (!ElegirDestinos(argumentos.Destinos, P.DList, nullptr, *P.Entorno->Env->CurrentDrives(),
@@ -314,6 +326,7 @@ int OrdenListar(const TArgumentos& argumentos) {
 int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   TProgramaCli cli;
   TPrograma& P = cli.Programa();
+  if (!Servir(argumentos, cli)) return Salir(cli, kSalidaUso);
   ElegirVerificacion(argumentos, P);
   const std::string ruta = RutaAbsoluta(argumentos.Operandos[0]);
   struct stat datos;
@@ -373,6 +386,7 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
 int OrdenVerificar(const TArgumentos& argumentos, TSenales& senales) {
   TProgramaCli cli;
   TPrograma& P = cli.Programa();
+  if (!Servir(argumentos, cli)) return Salir(cli, kSalidaUso);
   std::string error;
   const std::vector<std::string> especificaciones = DestinosPedidos(argumentos);
   std::vector<std::shared_ptr<TDHilo>> elegidos;

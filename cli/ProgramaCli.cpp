@@ -1,7 +1,11 @@
 #include "cli/ProgramaCli.h"
 
 #include <algorithm>
+#include <exception>
 #include <thread>
+
+#include "app/InformeTrabajos.h"
+#include "web/PaginaWeb.h"
 
 TProgramaCli::TProgramaCli() {
   programa_.ConServidorEstado = false;
@@ -10,6 +14,9 @@ TProgramaCli::TProgramaCli() {
   // wait.
   programa_.PlazoSondeo = std::chrono::seconds(10);
   programa_.MostrarMensaje = [this](const std::u16string& texto) { mensajes_.push_back(texto); };
+  // Every job leaves its record, whichever front end ran it.
+  programa_.Informe = TInformeTrabajos(CarpetaInformesDelUsuario());
+  ConectarPaginaWeb(programa_);
   programa_.FormCreate();
   // FormCreate focuses and selects the last row, as the window starts; nothing here is chosen
   // until a command chooses it.
@@ -45,6 +52,21 @@ void TProgramaCli::Seleccionar(const std::vector<std::shared_ptr<TDHilo>>& hilos
 }
 
 std::vector<std::u16string> TProgramaCli::TomarMensajes() { return std::move(mensajes_); }
+
+bool TProgramaCli::Servir(std::uint16_t puerto, std::string* error) {
+  platform::HttpServer& servidor = *programa_.IdHTTPServer;
+  if (puerto != 0) servidor.SetPort(puerto);
+  bool activo = false;
+  try {
+    activo = servidor.Activate();
+  } catch (const std::exception&) {
+  }
+  if (!activo) {
+    *error = "no se pudo servir la página de estado en el puerto " +
+             std::to_string(servidor.Port()) + " (en uso, o reservado a root)";
+  }
+  return activo;
+}
 
 std::chrono::milliseconds TProgramaCli::LimiteCierre() const {
   return std::chrono::milliseconds(programa_.Entorno->TiempoError.load()) +

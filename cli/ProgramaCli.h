@@ -1,9 +1,10 @@
 // The program core as the command line runs it: the same TPrograma and settings file as the
-// window, a device list that draws nothing, no status server, and an end that waits for the
-// workers a bounded time.
+// window, a device list that draws nothing, the status server only when asked for, and an end
+// that waits for the workers a bounded time.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ class TProgramaCli {
   void Actualizar();
   // Exactly these workers selected in the device list, and no focus.
   void Seleccionar(const std::vector<std::shared_ptr<TDHilo>>& hilos);
+  // Serves the status page and /status.json on `puerto` (0: the settings' port) until the end.
+  // False, with what failed, when the port cannot be taken.
+  bool Servir(std::uint16_t puerto, std::string* error);
   // What the program would have shown in a message box, oldest first; taken.
   std::vector<std::u16string> TomarMensajes();
 

@@ -1,6 +1,5 @@
 #include "gui/TFormDList.h"
 
-#include <cstdlib>
 #include <QApplication>
 #include <QFile>
 #include <QHBoxLayout>
@@ -147,8 +146,7 @@ TFormDList::TFormDList(QWidget* parent)
       QFile::encodeName(QCoreApplication::applicationFilePath()).toStdString();
   programa_->IconoIco = CrearIconosIco(windowIcon(), programa_->RutaPrograma);
   ConectarPaginaWeb(*programa_);
-  programa_->Informe =
-      TInformeTrabajos(CarpetaInformes(std::getenv("XDG_DATA_HOME"), std::getenv("HOME")));
+  programa_->Informe = TInformeTrabajos(CarpetaInformesDelUsuario());
   programa_->FormCreate();
   MostrarEstado();
   resize(TallaInicial());

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Checks that the folders depend one way: a file includes only files of its own folder or of a
 # folder on a level below it, and nothing under the window includes Qt. Folders on one level
-# (web and cli, the status page and the command line, both on top of the program core) do not
-# include each other.
-#   platform <- records <- engine <- app <- web, cli <- gui
+# (cli and gui, the command line and the window, both serving the status page) do not include
+# each other.
+#   platform <- records <- engine <- app <- web <- cli, gui
 # Prints every include that breaks the order and exits 1 if there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-levels=(platform records engine app "web cli" gui)
+levels=(platform records engine app web "cli gui")
 status=0
 for ((i = 0; i < ${#levels[@]}; i++)); do
   for folder in ${levels[i]}; do
@@ -33,5 +33,5 @@ for folder in platform records engine app web cli; do
     status=1
   fi
 done
-[ $status -eq 0 ] && echo "layers: platform <- records <- engine <- app <- web, cli <- gui, no Qt below gui"
+[ $status -eq 0 ] && echo "layers: platform <- records <- engine <- app <- web <- cli, gui, no Qt below gui"
 exit $status

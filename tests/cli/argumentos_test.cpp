@@ -65,6 +65,22 @@ TEST(ArgumentosTest, TheReadBackIsChosenPerRunAndTheVerifyCommandTakesDestinatio
   Error({"verify", "--no-verify"});
 }
 
+TEST(ArgumentosTest, TheStatusPageIsServedOnTheGivenPortOrTheSettingsOne) {
+  EXPECT_FALSE(Leer({"copy", "a"}).Servir.has_value());
+  EXPECT_EQ(Leer({"copy", "--serve", "a"}).Servir, 0) << "the settings' port";
+  EXPECT_EQ(Leer({"copy", "--serve=8080", "a"}).Servir, 8080);
+  EXPECT_EQ(Leer({"list", "--serve=1", "--to", "x"}).Servir, 1);
+  EXPECT_EQ(Leer({"open", "--serve=65535", "a.orsc"}).Servir, 65535);
+  EXPECT_EQ(Leer({"verify", "--serve"}).Servir, 0);
+  // The next word is an operand, never the port.
+  EXPECT_EQ(Leer({"copy", "--serve", "8080"}).Operandos, (std::vector<std::string>{"8080"}));
+  for (const char* mala : {"--serve=", "--serve=0", "--serve=65536", "--serve=80a",
+                           "--serve=-1", "--serve=123456", "--serve= 80"}) {
+    EXPECT_NE(Error({"copy", mala, "a"}).find("--serve"), std::string::npos) << mala;
+  }
+  Error({"drives", "--serve"});
+}
+
 TEST(ArgumentosTest, BadUsageIsRefusedWithAMessage) {
   Error({});
   EXPECT_NE(Error({"copiar", "a"}).find("copiar"), std::string::npos);
@@ -90,7 +106,8 @@ TEST(ArgumentosTest, BadUsageIsRefusedWithAMessage) {
 TEST(ArgumentosTest, TheUsageNamesEveryCommandAndTheExitStatuses) {
   const std::string uso = Uso();
   for (const char* palabra : {"drives", "copy", "list", "open", "verify", "--to", "--eject",
-                              "--allow-partial", "--json", "removable", "130", "143"}) {
+                              "--allow-partial", "--serve", "--json", "removable", "130",
+                              "143"}) {
     EXPECT_NE(uso.find(palabra), std::string::npos) << palabra;
   }
 }

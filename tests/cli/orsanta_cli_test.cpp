@@ -1,7 +1,8 @@
 // orsanta-cli run as a user runs it, as a child process, on loop-mounted volumes that it finds
 // in the machine's own drive table: copies to sticks named by label, serial and mount point,
 // refusals before anything is written, a stick that fills up, SIGTERM in the middle of a file,
-// eject, the listing rules, a saved copy list, and --json read line by line.
+// eject, the listing rules, a saved copy list, --json read line by line, and the status page
+// served while a copy runs.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "tests/support/limite_escritura.h"
 #include "tests/support/loop_volume.h"
 #include "tests/support/proceso.h"
+#include "tests/support/servidor_local.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unidades_volumenes.h"
 #include "tests/support/vista_simple.h"
@@ -154,6 +156,8 @@ class OrsantaCliTest : public ::testing::Test {
   void SetUp() override {
     if (!LoopVolume::Available()) GTEST_SKIP() << "needs root and loop devices";
     ASSERT_TRUE(trabajo.ok());
+    // The job report goes to the test's own folder, not to the home of whoever runs the tests.
+    setenv("XDG_DATA_HOME", (trabajo.path() + "/datos").c_str(), 1);
     std::random_device azar;
     semilla_ = azar();
   }
@@ -395,6 +399,22 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
     EXPECT_TRUE(d.Miembro("error")->EsNulo());
   }
 
+  // The job report has the same record a job run from the window leaves: one per stick.
+  const fs::path informes = fs::path(trabajo.path()) / "datos/orsanta";
+  const std::vector<std::string> filas = Lineas(testing_support::Leer(informes / "informe.csv"));
+  ASSERT_EQ(filas.size(), 4u) << "a header and one row per stick";
+  std::set<std::string> etiquetas_informe;
+  for (const std::string& linea : Lineas(testing_support::Leer(informes / "informe.jsonl"))) {
+    const auto registro = LeerJson(linea);
+    ASSERT_TRUE(registro.has_value()) << linea;
+    EXPECT_EQ(registro->Texto("result"), "verified") << linea;
+    EXPECT_GT(registro->Entero("bytes").value_or(0), 5 << 20) << linea;
+    etiquetas_informe.insert(registro->Texto("label"));
+  }
+  EXPECT_EQ(etiquetas_informe, etiquetas);
+  for (std::size_t i = 1; i < filas.size(); ++i)
+    EXPECT_NE(filas[i].find(",verified,"), std::string::npos) << filas[i];
+
   // Copied again, nothing is missing: done at once, and the plain lines say so.
   ASSERT_EQ(Correr({"copy", "--to", uno.etiqueta, (fuente.Raiz() / "Carpeta").string()},
                    &salida, &errores),
@@ -559,6 +579,74 @@ TEST_F(OrsantaCliTest, SigtermInTheMiddleCancelsCleanly) {
 
 // Killed outright in the middle of a file, then run again with the same job: the stick ends
 // byte-identical and nothing of the killed run is left on it.
+// With --serve the status page is up while the command runs: /status.json, read by a real client
+// in the middle of a copy, has the stick where the command line's own progress has it. A port
+// another program holds refuses the command before anything is written.
+TEST_F(OrsantaCliTest, ServeShowsTheCopyOnTheStatusPageWhileItRuns) {
+  const Volumen fuente = Nuevo("src", 256 << 20), uno = Nuevo("uno", 256 << 20);
+  EscribirGrande(fuente.Raiz() / "Grande/grande.bin", 96 << 20);
+  const std::string ruta = (fuente.Raiz() / "Grande").string();
+  {
+    const testing_support::SocketLocal ocupado;
+    ASSERT_NE(ocupado.Puerto(), 0);
+    const std::string puerto = std::to_string(ocupado.Puerto());
+    std::string errores;
+    EXPECT_EQ(Correr({"copy", "--serve=" + puerto, "--to", uno.etiqueta, ruta}, nullptr,
+                     &errores),
+              2);
+    EXPECT_NE(errores.find("puerto " + puerto), std::string::npos) << errores;
+    EXPECT_TRUE(Entradas(uno.Raiz()).empty());
+  }
+
+  std::uint16_t puerto = 0;
+  {
+    const testing_support::SocketLocal libre;
+    puerto = libre.Puerto();
+  }
+  ASSERT_NE(puerto, 0);
+  testing_support::LimiteEscritura lento(uno.volumen->device(), 20'000'000);
+  auto proceso = Ejecutar(
+      {"copy", "--json", "--serve=" + std::to_string(puerto), "--to", uno.etiqueta, ruta});
+  ASSERT_TRUE(EnMedio(*proceso, "Grande/grande.bin"));
+  if (proceso->Esperar(std::chrono::milliseconds(0)).has_value()) {
+    GTEST_SKIP() << "the copy ended before the status page was read (no write throttling on "
+                    "this machine: "
+                 << lento.Activo() << ")";
+  }
+  // The command line's own progress for the stick, as far as it has printed it.
+  std::int64_t hecho_antes = 0, total = -1;
+  for (const ValorJson& s : Sucesos(proceso->Salida())) {
+    if (s.Texto("event") == "progress" && s.Texto("label") == uno.etiqueta) {
+      hecho_antes = std::max(hecho_antes, s.Entero("bytes_done").value_or(0));
+      total = s.Entero("bytes_total").value_or(-1);
+    }
+  }
+  httplib::Client cliente = testing_support::Cliente(puerto);
+  const auto respuesta = cliente.Get("/status.json");
+  ASSERT_TRUE(respuesta) << httplib::to_string(respuesta.error());
+  EXPECT_EQ(respuesta->status, 200);
+  const auto estado = LeerJson(respuesta->body);
+  ASSERT_TRUE(estado.has_value()) << respuesta->body;
+  const ValorJson* palo = nullptr;
+  for (const ValorJson& d : estado->Miembro("drives")->lista) {
+    if (d.Texto("label") == uno.etiqueta) palo = &d;
+  }
+  ASSERT_NE(palo, nullptr) << respuesta->body;
+  EXPECT_EQ(palo->Texto("role"), "destination");
+  EXPECT_EQ(palo->Texto("state"), "writing");
+  EXPECT_EQ(palo->Entero("bytes_total"), total);
+  EXPECT_GE(palo->Entero("bytes_done").value_or(-1), hecho_antes);
+  EXPECT_LE(palo->Entero("bytes_done").value_or(-1), total);
+  const auto pagina = cliente.Get("/");
+  ASSERT_TRUE(pagina);
+  EXPECT_NE(pagina->body.find(uno.etiqueta), std::string::npos);
+
+  const auto fin = proceso->Esperar(std::chrono::seconds(120));
+  ASSERT_TRUE(fin.has_value());
+  EXPECT_EQ(*fin, 0) << proceso->Errores();
+  EXPECT_FALSE(cliente.Get("/status.json")) << "the page ends with the command";
+}
+
 TEST_F(OrsantaCliTest, AKillInTheMiddleAndTheSameJobAgainLeaveTheStickWhole) {
   const Volumen fuente = Nuevo("src", 256 << 20), uno = Nuevo("uno", 256 << 20);
   EscribirAzar(fuente.Raiz() / "Grande/antes.txt", 3000, 9);

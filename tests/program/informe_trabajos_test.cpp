@@ -22,6 +22,7 @@ struct Paso {
   std::uint32_t lec = 0;
   bool verificado = false;
   std::vector<std::u16string> fallidos = {};
+  std::int64_t fin = 0;  // the stick's total of every job so far
 };
 
 std::string Leer(const std::filesystem::path& ruta) {
@@ -53,6 +54,12 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       {"quitado", {{0, TEstado::EnCola, 0}, {1, TEstado::Quitado, 0}},
        "STICK,00C0FFEE,2,0,,,,removed,,\n", "removed"},
       {"sin_trabajo", {{0, TEstado::Reposo, 0}, {1, TEstado::Terminado, 0}}, "", ""},
+      // A small job on a fast stick may begin and end between two looks.
+      {"entre_dos_vistas",
+       {{0, TEstado::Reposo, 1000, 0, false, {}, 1000},
+        {1, TEstado::Terminado, 3001000, 0, true, {}, 3001000}},
+       "STICK,00C0FFEE,2,3000000,1.0,1.0,3.0,verified,,\n",
+       "verified"},
       {"con_omitidos",
        {{10, TEstado::Escribiendo, 1000}, {12, TEstado::Terminado, 4001000, 0, true}},
        "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,done_with_omissions,,\n",
@@ -69,6 +76,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       foto.HRec.ID = 0xC0FFEE;
       foto.Estado = paso.estado;
       foto.DPos = paso.pos;
+      foto.DFin = paso.fin;
       foto.LEC = paso.lec;
       foto.Comprobacion.Archivos = 2;
       foto.Comprobacion.Verificado = paso.verificado;
