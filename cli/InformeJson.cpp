@@ -32,7 +32,11 @@ class TInformeJson final : public TInforme {
   void CambioEstado(const TSeguido& seguido, TEstado antes, TEstado ahora) override {
     TObjetoJson objeto = Suceso("state");
     DeUnidad(objeto, seguido);
-    Escribir(objeto.Ascii("from", EstadoJson(antes)).Ascii("to", EstadoJson(ahora)));
+    // A stick read back and matched ends "verified", as its summary says.
+    const bool verificado = ahora == TEstado::Terminado && !seguido.EsOrigen &&
+                            seguido.Hilo->GetInstantanea().Comprobacion.Verificado;
+    Escribir(objeto.Ascii("from", EstadoJson(antes))
+                 .Ascii("to", verificado ? "verified" : EstadoJson(ahora)));
   }
 
   void Error(const TSeguido& seguido) override {

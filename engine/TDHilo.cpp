@@ -528,7 +528,11 @@ TEstado TDHilo::CalcularEstado(bool reposo) const {
   const bool sincronizando =
       dynamic_cast<const TSincronizar*>(IONext.get()) != nullptr ||
       dynamic_cast<const TSincronizar*>(IOLast.get()) != nullptr;
-  const bool verificando = IONext->Comprueba() || IOLast->Comprueba();
+  // The manifest that closes a read-back is the check's last step: a drive read back never
+  // shows Escribiendo again for it.
+  const bool verificando = IONext->Comprueba() || IOLast->Comprueba() ||
+                           (Comprobacion.ManifiestoPedido &&
+                            (Entorno->Verificar.load() || Comprobacion.SoloComprobar));
   if (!reposo) {
     if (verificando) return TEstado::Verificando;
     return sincronizando ? TEstado::Sincronizando : TEstado::Escribiendo;

@@ -369,9 +369,10 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
   EXPECT_EQ(etiquetas, (std::set<std::string>{uno.etiqueta, dos.etiqueta, tres.etiqueta}));
   EXPECT_EQ(series, (std::set<std::string>{uno.serie, dos.serie, tres.serie}));
 
-  const std::set<std::string> estados = {"idle",    "queued", "writing", "syncing", "verifying",
-                                         "done",    "failed", "removed"};
+  const std::set<std::string> estados = {"idle",      "queued", "writing", "syncing",
+                                         "verifying", "done",   "failed",  "removed"};
   std::map<std::string, std::string> ultimo_estado;
+  std::set<std::string> verificando;  // the sticks whose read-back has begun
   for (const ValorJson& s : sucesos) {
     const std::string evento = s.Texto("event");
     EXPECT_TRUE(evento == "start" || evento == "state" || evento == "progress" ||
@@ -379,16 +380,24 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
         << evento;
     if (evento == "state") {
       EXPECT_EQ(estados.count(s.Texto("from")), 1u);
-      EXPECT_EQ(estados.count(s.Texto("to")), 1u);
+      EXPECT_TRUE(estados.count(s.Texto("to")) == 1 || s.Texto("to") == "verified");
       EXPECT_NE(s.Texto("from"), s.Texto("to"));
-      if (s.Texto("role") == "destination") ultimo_estado[s.Texto("label")] = s.Texto("to");
+      if (s.Texto("role") == "destination") {
+        const std::string etiqueta = s.Texto("label");
+        ultimo_estado[etiqueta] = s.Texto("to");
+        if (s.Texto("to") == "verifying") verificando.insert(etiqueta);
+        EXPECT_FALSE(verificando.count(etiqueta) && s.Texto("to") == "writing")
+            << etiqueta << ": back to writing after its read-back began";
+      }
     }
     if (evento == "progress") {
       EXPECT_EQ(estados.count(s.Texto("state")), 1u);
       EXPECT_LE(s.Entero("bytes_done").value_or(-1), s.Entero("bytes_total").value_or(-2));
     }
   }
-  for (const auto& etiqueta : etiquetas) EXPECT_EQ(ultimo_estado[etiqueta], "done") << etiqueta;
+  for (const auto& etiqueta : etiquetas) {
+    EXPECT_EQ(ultimo_estado[etiqueta], "verified") << etiqueta;
+  }
   const ValorJson& resumen = sucesos.back();
   EXPECT_EQ(resumen.Texto("event"), "summary");
   EXPECT_EQ(resumen.Entero("status"), 0);
