@@ -109,10 +109,9 @@ void TPrograma::FormCreate() {
     DList.clear();
   }
   ToolButtonActualizarClick();
-  if (Vista.Count() > 0) {
-    Vista.SetItemIndex(Vista.Count() - 1);
-    Vista.SetSelected(Vista.Count() - 1, true);
-  }
+  // The last row has the focus but no row is chosen: the first drop names the source and asks
+  // for sticks rather than copying at once to whichever stick came last.
+  if (Vista.Count() > 0) Vista.SetItemIndex(Vista.Count() - 1);
   Caption = NombrePrograma();
 }
 

@@ -18,9 +18,6 @@ TProgramaCli::TProgramaCli() {
   programa_.Informe = TInformeTrabajos(CarpetaInformesDelUsuario());
   ConectarPaginaWeb(programa_);
   programa_.FormCreate();
-  // FormCreate focuses and selects the last row, as the window starts; nothing here is chosen
-  // until a command chooses it.
-  Seleccionar({});
   Recordar();
 }
 

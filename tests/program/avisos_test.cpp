@@ -35,7 +35,6 @@ class AvisosTest : public ::testing::Test {
     programa.FormCreate();
     ASSERT_EQ(programa.DList.size(), 3u);
     ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
-    Seleccionar({});
   }
   void TearDown() override {
     std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
@@ -84,7 +83,10 @@ TEST_F(AvisosTest, PrioritiseSaysWhichStickGoesFirst) {
 }
 
 TEST_F(AvisosTest, ADropWithNoDestinationNamesTheSourceAndWhatToDo) {
+  // The first drop after the start: no stick is chosen yet.
   Soltar(Raiz(u'D') / "Fotos");
+  ASSERT_TRUE(programa.OCopia);
+  for (const auto& hilo : programa.DList) EXPECT_EQ(hilo->GetDFin(), 0) << "nothing queued";
   EXPECT_EQ(Aviso(),
             "Origen: FUENTE (D). No hay memorias de destino seleccionadas: seleccione una o más y "
             "vuelva a arrastrar los archivos.");

@@ -93,9 +93,10 @@ TEST_F(DispositivosTest, ListsUsableVolumesWithTheirNamesAndSectors) {
     EXPECT_EQ(rec.SectorSize, e.sector);
     EXPECT_EQ(rec.MaxSectorSize, 4096u);
   }
-  // The last item is focused and selected at start; the cancel button follows the list.
+  // The last item is focused at start but none is chosen, so that the first drop names the
+  // source and asks for sticks; the cancel button follows the list.
   EXPECT_EQ(vista.ItemIndex(), 3);
-  EXPECT_TRUE(vista.Selected(3));
+  for (int i = 0; i < vista.Count(); ++i) EXPECT_FALSE(vista.Selected(i)) << i;
   EXPECT_TRUE(programa.Botones[ToolButtonCancelar].Enabled);
   EXPECT_TRUE(programa.Botones[ToolButtonActualizar].Enabled);
   EXPECT_EQ(programa.Caption, NombrePrograma());
