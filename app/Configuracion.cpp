@@ -78,23 +78,15 @@ std::u16string ValorActual(const TPrograma& P, int fila) {
 
 void Mostrar(TPrograma& P, int fila) { P.Valores[fila - 1] = ValorActual(P, fila); }
 
-// A port in use, or a server that cannot start for any other reason, leaves it inactive and
-// nobody is told: rows 4 and 5 show what became of it.
-void Activar(platform::HttpServer& servidor) {
-  try {
-    servidor.Activate();
-  } catch (...) {
-  }
-}
-
-void CambiarPuerto(platform::HttpServer& servidor, std::uint16_t puerto) {
+void CambiarPuerto(TPrograma& P, std::uint16_t puerto) {
+  platform::HttpServer& servidor = *P.IdHTTPServer;
   if (!servidor.Active()) {
     servidor.SetPort(puerto);
     return;
   }
   servidor.Deactivate();
   servidor.SetPort(puerto);
-  Activar(servidor);
+  P.ActivarServidorEstado();
 }
 
 // Applies the file's values in order and stops at the first one that is missing, cut short or
@@ -126,6 +118,21 @@ std::u16string TPrograma::QuitarEspacios(const std::u16string& texto) {
   return s;
 }
 
+// A port in use, or a server that cannot start for any other reason, leaves it inactive; the
+// status line says so, since row 5 keeps the choice made (it is tried again at the next start).
+bool TPrograma::ActivarServidorEstado() {
+  bool activo = false;
+  try {
+    activo = IdHTTPServer->Activate();
+  } catch (...) {
+  }
+  if (!activo) {
+    Aviso = u"El servidor web no pudo escuchar en el puerto " + EnteroStr(IdHTTPServer->Port()) +
+            u" (en uso, o reservado a root): la página de estado no está disponible.";
+  }
+  return activo;
+}
+
 bool TPrograma::ValidarVariable(int fila, const std::u16string& texto) {
   const std::u16string s = QuitarEspacios(texto);
   if (s.empty()) return true;
@@ -155,14 +162,14 @@ bool TPrograma::ValidarVariable(int fila, const std::u16string& texto) {
       return true;
     case kPuertoWeb:
       if (numero && v > 0 && v < 65536 && v != IdHTTPServer->Port()) {
-        CambiarPuerto(*IdHTTPServer, static_cast<std::uint16_t>(v));
+        CambiarPuerto(*this, static_cast<std::uint16_t>(v));
       }
       Mostrar(*this, kPuertoWeb);
       Mostrar(*this, kServidorWeb);
       return numero;
     case kServidorWeb:
       if (s == u"Si") {
-        if (ConServidorEstado && !IdHTTPServer->Active()) Activar(*IdHTTPServer);
+        if (ConServidorEstado && !IdHTTPServer->Active()) ActivarServidorEstado();
       } else {
         IdHTTPServer->Deactivate();
       }

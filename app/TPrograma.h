@@ -200,9 +200,12 @@ class TPrograma {
   // the front end that serves it; without it, an empty page). Called on the server's threads.
   std::unique_ptr<platform::HttpServer> IdHTTPServer;
   platform::HttpServer::Handler PaginaHTTP;
-  // False for a front end that serves no status (the command line): the server is never
-  // activated, whatever the settings say.
+  // False for a front end that serves the status only when asked to (the command line): the
+  // settings never activate the server.
   bool ConServidorEstado = true;
+  // Starts the status server on its port. False when the port cannot be taken (in use, or below
+  // 1024 for a user other than root): the server stays inactive and Aviso says so.
+  bool ActivarServidorEstado();
 
   // Sorting and look-up of workers by volume serial.
   std::vector<TDHilo*> ListaPorID() const;

@@ -1,10 +1,10 @@
 #include "cli/ProgramaCli.h"
 
 #include <algorithm>
-#include <exception>
 #include <thread>
 
 #include "app/InformeTrabajos.h"
+#include "platform/locale.h"
 #include "web/PaginaWeb.h"
 
 TProgramaCli::TProgramaCli() {
@@ -51,18 +51,10 @@ void TProgramaCli::Seleccionar(const std::vector<std::shared_ptr<TDHilo>>& hilos
 std::vector<std::u16string> TProgramaCli::TomarMensajes() { return std::move(mensajes_); }
 
 bool TProgramaCli::Servir(std::uint16_t puerto, std::string* error) {
-  platform::HttpServer& servidor = *programa_.IdHTTPServer;
-  if (puerto != 0) servidor.SetPort(puerto);
-  bool activo = false;
-  try {
-    activo = servidor.Activate();
-  } catch (const std::exception&) {
-  }
-  if (!activo) {
-    *error = "no se pudo servir la página de estado en el puerto " +
-             std::to_string(servidor.Port()) + " (en uso, o reservado a root)";
-  }
-  return activo;
+  if (puerto != 0) programa_.IdHTTPServer->SetPort(puerto);
+  if (programa_.ActivarServidorEstado()) return true;
+  *error = platform::ToUtf8(programa_.Aviso);
+  return false;
 }
 
 std::chrono::milliseconds TProgramaCli::LimiteCierre() const {

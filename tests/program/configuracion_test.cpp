@@ -275,16 +275,24 @@ TEST_F(ConfiguracionTest, ATakenPortLeavesTheServerInactive) {
   auto ocupado = std::make_unique<SocketLocal>();
   const std::uint16_t puerto = ocupado->Puerto();
   ASSERT_NE(puerto, 0);
+  programa.Aviso.clear();
   programa.ValidarVariable(4, EnteroStr(puerto));
   EXPECT_FALSE(programa.IdHTTPServer->Active());
   EXPECT_EQ(programa.IdHTTPServer->Port(), puerto);
   EXPECT_EQ(programa.Valores[4], u"No");
+  const std::u16string aviso = u"El servidor web no pudo escuchar en el puerto " +
+                               EnteroStr(puerto) +
+                               u" (en uso, o reservado a root): la página de estado no está "
+                               u"disponible.";
+  EXPECT_EQ(programa.Aviso, aviso) << "the status line says the page is gone";
 
   // "Si" on a taken port: still inactive, and the row keeps the choice, which is saved and
-  // tried again at the next start.
+  // tried again at the next start; the status line says why nothing answers.
+  programa.Aviso.clear();
   EXPECT_TRUE(programa.ValidarVariable(5, u"Si"));
   EXPECT_FALSE(programa.IdHTTPServer->Active());
   EXPECT_EQ(programa.Valores[4], u"Si");
+  EXPECT_EQ(programa.Aviso, aviso);
   programa.GuardarConfiguracion();
   ocupado.reset();
   TPrograma siguiente(vista);
