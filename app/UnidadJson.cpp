@@ -37,13 +37,19 @@ void CamposUnidad(TObjetoJson& objeto, const THRec& rec) {
 }
 
 void CamposProgreso(TObjetoJson& objeto, const TInstantanea& foto) {
-  objeto.Ascii("state", EstadoJson(foto.Estado))
+  // A drive that has ended (done, failed, removed) or rests moves nothing, whatever speed its
+  // last tick measured.
+  const TEstado estado = foto.Estado;
+  const bool en_marcha = estado == TEstado::EnCola || estado == TEstado::Escribiendo ||
+                         estado == TEstado::Sincronizando || estado == TEstado::Verificando;
+  const std::int64_t velocidad =
+      en_marcha && foto.Velocidad.Error == 0 ? foto.Velocidad.BytesSegundo : 0;
+  objeto.Ascii("state", EstadoJson(estado))
       .Entero("bytes_done", foto.DPos)
       .Entero("bytes_total", foto.DFin)
-      .Entero("speed", foto.Velocidad.Error == 0 ? foto.Velocidad.BytesSegundo : 0);
-  const std::string termina = foto.Velocidad.Error == 0 && foto.Velocidad.BytesSegundo != 0
-                                  ? FechaHoraIso(foto.Velocidad.Termina)
-                                  : std::string();
+      .Entero("speed", velocidad);
+  const std::string termina =
+      velocidad != 0 ? FechaHoraIso(foto.Velocidad.Termina) : std::string();
   if (termina.empty()) {
     objeto.Nulo("finish");
   } else {

@@ -28,7 +28,8 @@ std::string FallidosJson(const std::vector<TArchivoFallido>& fallidos, bool (*to
 // "letter", "label", "serial", "mount".
 void CamposUnidad(TObjetoJson& objeto, const THRec& rec);
 // "state"; "bytes_done" and "bytes_total" (the work counted on the drive, sizes rounded to its
-// sectors); "speed" (bytes a second at the last timer tick, 0 when nothing moved); "finish"
-// (when the work left would end at that speed, null without one); "file" (the file under way,
-// or the one that failed, relative to the drive's root; null without one); "error".
+// sectors); "speed" (bytes a second at the last timer tick, 0 when nothing moved or the drive
+// has ended or rests); "finish" (when the work left would end at that speed, null without
+// one); "file" (the file under way, or the one that failed, relative to the drive's root; null
+// without one); "error".
 void CamposProgreso(TObjetoJson& objeto, const TInstantanea& foto);

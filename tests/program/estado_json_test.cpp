@@ -153,6 +153,10 @@ TEST_F(EstadoJsonTest, DuringACopyTheValuesAreThoseOfTheSnapshots) {
   const ValorJson& uno = final->Miembro("drives")->lista.at(1);
   EXPECT_EQ(uno.Texto("state"), "done");
   EXPECT_EQ(uno.Entero("bytes_done"), uno.Entero("bytes_total"));
+  EXPECT_NE(programa.DList[1]->GetInstantanea().Velocidad.BytesSegundo, 0)
+      << "the last tick measured a speed";
+  EXPECT_EQ(uno.Entero("speed"), 0) << "a drive that has ended moves nothing";
+  EXPECT_TRUE(uno.Miembro("finish")->EsNulo());
 }
 
 }  // namespace
