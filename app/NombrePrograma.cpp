@@ -5,3 +5,8 @@ std::u16string NombrePrograma() {
   static const char16_t kCodigos[] = {79, 114, 115, 97, 110, 116, 97};
   return std::u16string(std::begin(kCodigos), std::end(kCodigos));
 }
+
+std::u16string VersionPrograma() {
+  const std::string version = ORSANTA_VERSION;
+  return std::u16string(version.begin(), version.end());
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <shared_mutex>
 
+#include "app/FilaDispositivo.h"
 #include "app/LineaDispositivo.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
@@ -53,10 +54,22 @@ std::u16string ImgLinux(const std::function<std::string(const std::string&)>& ic
 }  // namespace
 
 std::u16string GetWebStr(const TInstantanea& foto) {
-  std::u16string linea = LineaDispositivo(foto);
-  // An error shows only while there is work left, after the speed text that already holds it.
-  if (foto.DFin != 0 && foto.LEC != 0) linea += TextoError(foto.LEC);
-  return linea;
+  if (foto.DFin == 0) return LineaDispositivo(foto);
+  // A drive whose job has ended says how, in its row's words, instead of a speed it no longer
+  // has; a failed one names its error once.
+  std::u16string final;
+  if (foto.Estado == TEstado::Fallido) {
+    final = u"Fallido: " + TextoError(foto.LEC);
+  } else if (foto.Estado == TEstado::Quitado) {
+    final = PalabraEstado(TEstadoFila::Quitado, foto.EsOrigen, false);
+  } else if (foto.Estado == TEstado::Terminado) {
+    final = PalabraEstado(TEstadoFila::Terminado, foto.EsOrigen, foto.Comprobacion.Verificado);
+  } else {
+    return LineaDispositivo(foto);
+  }
+  TInstantanea parada = foto;
+  parada.Velocidad = {};
+  return LineaDispositivo(parada) + final;
 }
 
 std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga) {
@@ -71,12 +84,14 @@ std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga) {
   const std::u16string meta =
       recarga > 0 ? u"<meta http-equiv=\"refresh\" content=\"" + EnteroStr(recarga) + u"\">"
                   : std::u16string();
+  // The viewport line lets a phone show the page at its own width.
   std::u16string pagina = u"<html><head><title>" + nombre + u"</title>" + meta +
-                          u"</head><body><form method=\"post\" AUTOMPLETE=\"OFF\"><h1>" +
+                          u"<meta name=\"viewport\" content=\"width=device-width, "
+                          u"initial-scale=1\"></head><body><form method=\"post\" "
+                          u"AUTOMPLETE=\"OFF\"><h1>" +
                           ImgLinux(P.IconoIco, P.RutaPrograma) + nombre +
-                          u"&nbspversi&oacute;n&nbsp" +
-                          EscaparHtml(platform::FormatShortDate(P.AppVersion)) + u"</h1>" +
-                          kContacto + u"<h2>Dispositivos conectados:</h2><h3>";
+                          u"&nbspversi&oacute;n&nbsp" + EscaparHtml(VersionPrograma()) +
+                          u"</h1>" + kContacto + u"<h2>Dispositivos conectados:</h2><h3>";
   for (const auto& hilo : hilos) {
     const TInstantanea foto = hilo->GetInstantanea();
     pagina += ImgRuta(P, foto.HRec.Montaje) + u"&nbsp" +

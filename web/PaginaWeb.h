@@ -22,7 +22,8 @@ int SegundosRecarga(std::string_view destino);
 // The page, with the drives in the order of P.DList; with `recarga` not 0, it asks the browser
 // to load it again after that many seconds.
 std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga = 0);
-// A worker's line of the page.
+// A worker's line of the page: its progress, or how its job ended (verified, done, failed with
+// its error, removed).
 std::u16string GetWebStr(const TInstantanea& foto);
 // The image element of the small icon of the drive mounted at `montaje`; empty without an icon
 // or when no drive of the table is mounted there any more.

@@ -152,6 +152,12 @@ TEST_F(EstadoJsonTest, DuringACopyTheValuesAreThoseOfTheSnapshots) {
   ASSERT_TRUE(final);
   const ValorJson& uno = final->Miembro("drives")->lista.at(1);
   EXPECT_EQ(uno.Texto("state"), "done");
+  // The page says how the job ended, where the line of a drive at work has its speed.
+  const auto pagina = testing_support::Cliente(puerto).Get("/");
+  ASSERT_TRUE(pagina);
+  EXPECT_NE(pagina->body.find("UNO (E)"), std::string::npos) << pagina->body;
+  EXPECT_NE(pagina->body.find("100% Verificado: puede retirarse<br>"), std::string::npos)
+      << pagina->body;
   EXPECT_EQ(uno.Entero("bytes_done"), uno.Entero("bytes_total"));
   EXPECT_NE(programa.DList[1]->GetInstantanea().Velocidad.BytesSegundo, 0)
       << "the last tick measured a speed";

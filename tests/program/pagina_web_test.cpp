@@ -35,9 +35,10 @@ constexpr char kRutaPrograma[] = "/opt/orsanta/orsanta";
 std::u16string Pagina(const std::u16string& dispositivos, const std::u16string& fecha,
                       const std::u16string& recarga = u"") {
   return u"<html><head><title>Orsanta</title>" + recarga +
+         u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          u"</head><body><form method=\"post\" "
          u"AUTOMPLETE=\"OFF\"><h1><img src=\"data:image/ico;base64,Zm9v\">Orsanta&nbspversi"
-         u"&oacute;n&nbsp06/08/2016</h1><h3>Contacto: soporte@orsanta.example</h3><h2>"
+         u"&oacute;n&nbsp" + VersionPrograma() + u"</h1><h3>Contacto: soporte@orsanta.example</h3><h2>"
          u"Dispositivos conectados:</h2><h3>" +
          dispositivos + u"</h3><h3>Fecha:" + fecha +
          u"&nbspHora:hh&lt;mm&gt;ss&amp;</h3></form></body></html>";
@@ -137,7 +138,7 @@ TEST_F(PaginaWebTest, OneLinePerWorkerWithItsIconAndEscapedTexts) {
       u"<img src=\"data:image/ico;base64,Zg==\">&nbspFUENTE (D)  Libre 0.00 Byte<br>"
       u"<img src=\"data:image/ico;base64,Zm8=\">&nbsp&lt;script&gt;&amp; (E)  Faltan 2.93 Kb "
       u"25% <br>"
-      u"&nbspMALO (F)  Faltan 7.81 Kb 0% (Se ha agotado el tiempo de espera de la "
+      u"&nbspMALO (F)  Faltan 7.81 Kb 0% Fallido: (Se ha agotado el tiempo de espera de la "
       u"operaci\u00f3n)<br>"
       u"&nbspSIN (G)  Libre 0.00 Byte<br>";
   EXPECT_EQ(platform::ToUtf8(pagina), platform::ToUtf8(Pagina(lineas, fecha)));
