@@ -22,14 +22,14 @@ const char* EstadoJson(TEstado estado) {
   return "unknown";
 }
 
-std::u16string EstadoTexto(TEstado estado) {
+std::u16string EstadoTexto(TEstado estado, bool es_origen) {
   switch (estado) {
     case TEstado::Reposo:
       return u"en reposo";
     case TEstado::EnCola:
       return u"en cola";
     case TEstado::Escribiendo:
-      return u"escribiendo";
+      return es_origen ? u"leyendo" : u"escribiendo";
     case TEstado::Sincronizando:
       return u"sincronizando";
     case TEstado::Verificando:

@@ -8,5 +8,6 @@
 
 // "idle", "queued", "writing", "syncing", "verifying", "done", "failed", "removed".
 const char* EstadoJson(TEstado estado);
-// "en reposo", "en cola", "escribiendo", "sincronizando", "terminado", "fallido", "quitado".
-std::u16string EstadoTexto(TEstado estado);
+// "en reposo", "en cola", "escribiendo", "sincronizando", "terminado", "fallido", "quitado"; the
+// source reads where a destination writes ("leyendo"), as the window's rows say.
+std::u16string EstadoTexto(TEstado estado, bool es_origen);

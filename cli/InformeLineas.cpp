@@ -31,8 +31,9 @@ class TInformeLineas final : public TInforme {
   }
 
   void CambioEstado(const TSeguido& seguido, TEstado antes, TEstado ahora) override {
-    Linea(NombreUnidad(seguido.Rec) + ": " + platform::ToUtf8(EstadoTexto(antes)) + " -> " +
-          platform::ToUtf8(EstadoTexto(ahora)));
+    Linea(NombreUnidad(seguido.Rec) + ": " +
+          platform::ToUtf8(EstadoTexto(antes, seguido.EsOrigen)) + " -> " +
+          platform::ToUtf8(EstadoTexto(ahora, seguido.EsOrigen)));
   }
 
   void Error(const TSeguido& seguido) override {

@@ -34,7 +34,7 @@ std::string TextoRitmo(const TSeguido& seguido) {
 std::string TextoSituacion(const TSeguido& seguido) {
   std::u16string texto;
   if (seguido.Resultado == TResultado::EnCurso) {
-    texto = EstadoTexto(seguido.Foto.Estado);
+    texto = EstadoTexto(seguido.Foto.Estado, seguido.EsOrigen);
     if (seguido.Foto.LEC != 0) texto += u" " + TextoError(seguido.Foto.LEC);
   } else {
     texto = ResultadoTexto(seguido.Resultado);

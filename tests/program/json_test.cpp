@@ -110,10 +110,11 @@ TEST(JsonTest, EveryStateHasItsNames) {
     TEstado estado;
     const char* json;
     const char16_t* texto;
+    const char16_t* texto_origen = nullptr;  // where the source's word differs
   } casos[] = {
       {TEstado::Reposo, "idle", u"en reposo"},
       {TEstado::EnCola, "queued", u"en cola"},
-      {TEstado::Escribiendo, "writing", u"escribiendo"},
+      {TEstado::Escribiendo, "writing", u"escribiendo", u"leyendo"},
       {TEstado::Sincronizando, "syncing", u"sincronizando"},
       {TEstado::Terminado, "done", u"terminado"},
       {TEstado::Fallido, "failed", u"fallido"},
@@ -121,7 +122,8 @@ TEST(JsonTest, EveryStateHasItsNames) {
   };
   for (const auto& c : casos) {
     EXPECT_STREQ(EstadoJson(c.estado), c.json);
-    EXPECT_EQ(EstadoTexto(c.estado), c.texto);
+    EXPECT_EQ(EstadoTexto(c.estado, false), c.texto);
+    EXPECT_EQ(EstadoTexto(c.estado, true), c.texto_origen ? c.texto_origen : c.texto);
   }
   EXPECT_EQ(SerieTexto(0xE0), "000000E0");
   EXPECT_EQ(SerieTexto(0xDEADBEEF), "DEADBEEF");
