@@ -108,8 +108,7 @@ int PorcentajeTrabajo(const TFila& fila) {
 
 std::u16string LineaFila(const TFila& fila) {
   const TInstantanea& foto = fila.Foto;
-  std::u16string linea =
-      foto.HRec.Nombre + u" (" + foto.HRec.Letra + u") " + TextoCapacidad(foto.Capacidad);
+  std::u16string linea = NombreConMontaje(foto.HRec) + u" " + TextoCapacidad(foto.Capacidad);
   const int porcentaje = PorcentajeTrabajo(fila);
   if (porcentaje < 0) return linea;
   linea += u" " + EnteroStr(porcentaje) + u"% ";

@@ -3,6 +3,7 @@
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "platform/locale.h"
+#include "platform/paths.h"
 
 std::u16string TextoCapacidad(const TCapacidad& capacidad) {
   if (!capacidad.Valida) return {};
@@ -37,9 +38,16 @@ std::u16string TextoPasosOmitidos(std::uint8_t pasos) {
   return texto + u".";
 }
 
+std::u16string NombreConMontaje(const THRec& rec) {
+  std::u16string nombre = rec.Nombre + u" (" + rec.Letra + u")";
+  if (rec.Montaje.empty()) return nombre;
+  nombre += u" en " + platform::DecodeName(rec.Montaje);
+  if (rec.Montaje == "/") nombre += u" (sistema)";
+  return nombre;
+}
+
 std::u16string LineaDispositivo(const TInstantanea& foto) {
-  std::u16string linea =
-      foto.HRec.Nombre + u" (" + foto.HRec.Letra + u") " + TextoCapacidad(foto.Capacidad);
+  std::u16string linea = NombreConMontaje(foto.HRec) + u" " + TextoCapacidad(foto.Capacidad);
   if (foto.DFin != 0) {
     linea += u" " + EnteroStr(foto.DPos * 100 / foto.DFin) + u"% " +
              TextoVelocidad(foto.Velocidad);

@@ -19,6 +19,9 @@ std::u16string TextoFStr(const TFStr& fstr);
 // one notice; empty when it supports every step.
 std::u16string TextoPasosOmitidos(std::uint8_t pasos);
 
-// Name, letter and free space; with work to do (DFin not 0), then the percentage done and the
-// speed text.
+// Name and letter, and where the drive is mounted, so that sticks of one label are told apart:
+// "UNO (E) en /media/kiosk/UNO"; the system's own volume (mounted at /) says so.
+std::u16string NombreConMontaje(const THRec& rec);
+// NombreConMontaje and free space; with work to do (DFin not 0), then the percentage done and
+// the speed text.
 std::u16string LineaDispositivo(const TInstantanea& foto);

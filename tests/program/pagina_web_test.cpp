@@ -101,7 +101,7 @@ class PaginaWebTest : public ::testing::Test {
   TPrograma programa{vista};
 };
 
-TEST_F(PaginaWebTest, WithoutDrivesTheListIsEmptyAndTheVersionIsADate) {
+TEST_F(PaginaWebTest, WithoutDrivesTheListIsEmptyAndTheVersionIsTheBuilds) {
   programa.FormCreate();
   ASSERT_TRUE(programa.DList.empty());
   std::u16string pagina, fecha;
@@ -134,13 +134,17 @@ TEST_F(PaginaWebTest, OneLinePerWorkerWithItsIconAndEscapedTexts) {
 
   std::u16string pagina, fecha;
   PaginaYFecha(&pagina, &fecha);
+  // Each line names where its drive is mounted.
+  const auto en = [](const std::string& montaje) {
+    return u" en " + platform::DecodeName(montaje);
+  };
   const std::u16string lineas =
-      u"<img src=\"data:image/ico;base64,Zg==\">&nbspFUENTE (D)  Libre 0.00 Byte<br>"
-      u"<img src=\"data:image/ico;base64,Zm8=\">&nbsp&lt;script&gt;&amp; (E)  Faltan 2.93 Kb "
-      u"25% <br>"
-      u"&nbspMALO (F)  Faltan 7.81 Kb 0% Fallido: (Se ha agotado el tiempo de espera de la "
-      u"operaci\u00f3n)<br>"
-      u"&nbspSIN (G)  Libre 0.00 Byte<br>";
+      u"<img src=\"data:image/ico;base64,Zg==\">&nbspFUENTE (D)" + en(d) +
+      u"  Libre 0.00 Byte<br><img src=\"data:image/ico;base64,Zm8=\">&nbsp&lt;script&gt;&amp; "
+      u"(E)" + en(e) + u"  Faltan 2.93 Kb 25% <br>&nbspMALO (F)" + en(f) +
+      u"  Faltan 7.81 Kb 0% Fallido: (Se ha agotado el tiempo de espera de la "
+      u"operaci\u00f3n)<br>&nbspSIN (G)" + en(carpeta.path() + "/G") +
+      u"  Libre 0.00 Byte<br>";
   EXPECT_EQ(platform::ToUtf8(pagina), platform::ToUtf8(Pagina(lineas, fecha)));
 }
 

@@ -74,4 +74,22 @@ TEST_F(WebStrTest, LineByState) {
   }
 }
 
+// Sticks of one label are told apart by where they are mounted; the system's own volume says
+// what it is.
+TEST(NombreConMontajeTest, NamesTheMountAndTheSystemVolume) {
+  const struct {
+    std::string montaje;
+    std::u16string esperado;
+  } casos[] = {
+      {"", u"UNO (E)"},
+      {"/media/kiosk/UNO", u"UNO (E) en /media/kiosk/UNO"},
+      {"/media/kiosk/UNO 2", u"UNO (E) en /media/kiosk/UNO 2"},
+      {"/", u"UNO (E) en / (sistema)"},
+  };
+  for (const auto& c : casos) {
+    EXPECT_EQ(platform::ToUtf8(NombreConMontaje({u"UNO", u"E", 1, 512, 4096, c.montaje})),
+              platform::ToUtf8(c.esperado));
+  }
+}
+
 }  // namespace
