@@ -61,12 +61,17 @@ void SyncVolume(int fd, dev_t device) {
     if (error != 0 && state.error == 0) state.error = error;
     if (!state.again) break;
   }
+  // Closed before anyone hears that the sync ended, so that a stick ejected then is not held
+  // busy; and outside the lock, since a close reaches the driver, which may not answer. A write
+  // asking for another sync meanwhile is left to the next write or to the job's own sync.
+  lock.unlock();
+  close(fd);
+  lock.lock();
   Writeback& state = all.by_device[device];
   state.running = false;
   if (state.error == 0) all.by_device.erase(device);
   lock.unlock();
   all.ended.notify_all();
-  close(fd);
 }
 
 }  // namespace
