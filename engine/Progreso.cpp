@@ -39,13 +39,16 @@ void TDHilo::GetEspacioLibre() {
 void TDHilo::ActualizarCapacidad() {
   {
     auto cambios = DFinList.Bloquear();
-    if (!cambios->empty()) {
+    const bool en_error = LEC.load() != 0;
+    if (!cambios->empty() || en_error != CapacidadEnError) {
+      CapacidadEnError = en_error;
       std::int64_t fin = DFin.load();
       for (std::int64_t cambio : *cambios) fin += cambio;
       cambios->clear();
       DFin.store(fin);
       TCapacidad capacidad{true, false, EspacioLibre.load()};
-      if (!EsLaFuente()) {
+      // A drive in error writes nothing more of its queue: its free space is all it has.
+      if (!EsLaFuente() && !en_error) {
         // Past the total (sector rounding) nothing is left to write, and nothing is freed.
         capacidad.Bytes -= std::max<std::int64_t>(0, fin - DPos.load());
         if (capacidad.Bytes < 0) {

@@ -262,6 +262,8 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   bool TrabajoCompleto() const;
   void EliminarDestinos();
   void ActualizarCapacidad();
+  // Whether the capacity was last worked out for a drive in error (worker thread).
+  bool CapacidadEnError = false;
   void PublicarMuestra();
   TEstado CalcularEstado(bool reposo) const;
 

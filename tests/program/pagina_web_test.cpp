@@ -124,8 +124,9 @@ TEST_F(PaginaWebTest, OneLinePerWorkerWithItsIconAndEscapedTexts) {
       con_capacidad(hilos.Origen({u"FUENTE", u"D", 1, 512, 4096, d}), u" Libre 0.00 Byte"),
       con_capacidad(hilos.ConProgreso({u"<script>&", u"E", 2, 512, 4096, e}, 4000, 1000),
                     u" Faltan 2.93 Kb"),
+      // In error it gets no more of its queue: no shortfall for work it will never write.
       con_capacidad(hilos.EnError({u"MALO", u"F", 3, 512, 4096, f}, u"a.bin", 8000),
-                    u" Faltan 7.81 Kb"),
+                    u" Libre 0.00 Byte"),
       // A drive gone from the table since the last refresh: no icon.
       con_capacidad(hilos.Nuevo({u"SIN", u"G", 4, 512, 4096, carpeta.path() + "/G"}),
                     u" Libre 0.00 Byte"),
@@ -142,7 +143,7 @@ TEST_F(PaginaWebTest, OneLinePerWorkerWithItsIconAndEscapedTexts) {
       u"<img src=\"data:image/ico;base64,Zg==\">&nbspFUENTE (D)" + en(d) +
       u"  Libre 0.00 Byte<br><img src=\"data:image/ico;base64,Zm8=\">&nbsp&lt;script&gt;&amp; "
       u"(E)" + en(e) + u"  Faltan 2.93 Kb 25% <br>&nbspMALO (F)" + en(f) +
-      u"  Faltan 7.81 Kb 0% Fallido: (Se ha agotado el tiempo de espera de la "
+      u"  Libre 0.00 Byte 0% Fallido: (Se ha agotado el tiempo de espera de la "
       u"operaci\u00f3n)<br>&nbspSIN (G)" + en(carpeta.path() + "/G") +
       u"  Libre 0.00 Byte<br>";
   EXPECT_EQ(platform::ToUtf8(pagina), platform::ToUtf8(Pagina(lineas, fecha)));

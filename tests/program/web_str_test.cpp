@@ -51,13 +51,17 @@ TEST_F(WebStrTest, LineByState) {
       {"an error without work left shows no error",
        [](HilosPrueba& h) { return h.EnError({u"VACIO", u"F", 3, 512, 4096}, u"a.bin"); },
        u"VACIO (F)  Libre 0.00 Byte", false},
+      // ...and, since it gets no more of its queue, no shortfall for work it will never write.
       {"an error with work left says the drive failed, and why, once",
        [](HilosPrueba& h) {
          auto hilo = h.EnError({u"MALO", u"G", 4, 512, 4096}, u"b.bin", 8000);
-         Esperar([&] { return hilo->GetDFin() == 8000; });
+         Esperar([&] {
+           return hilo->GetDFin() == 8000 &&
+                  TextoCapacidad(hilo->GetCapacidad()) == u" Libre 0.00 Byte";
+         });
          return hilo;
        },
-       u"MALO (G)  Faltan 7.81 Kb 0% Fallido: " + kTiempo, false},
+       u"MALO (G)  Libre 0.00 Byte 0% Fallido: " + kTiempo, false},
   };
   // The first case makes the source of the destinations that follow.
   for (const auto& c : casos) {
