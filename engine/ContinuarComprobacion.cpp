@@ -32,7 +32,7 @@ bool TDHilo::ComprobacionLista() {
 void TDHilo::ContinuarComprobacion() {
   TComprobaciones& V = Comprobacion;
   if (V.ManifiestoPedido && !V.ManifiestoEscrito) return;
-  if (!V.Recibidos.empty() && (Entorno->Verificar.load() || V.SoloComprobar)) {
+  if (!V.Recibidos.empty() && V.LeeDeVuelta(Entorno->Verificar.load())) {
     // Asked again on the next turn, an idle one.
     if (!ReservarBloque(Entorno->Bloques, Entorno->MemoriaLibre.load(), V)) return;
     // The next files are planned while the last planned are still read (the queue is empty once
@@ -70,7 +70,7 @@ void TDHilo::ContinuarComprobacion() {
     IOList.Agregar(std::move(cerrar));
     return;
   }
-  V.Verificado.store(Entorno->Verificar.load() || V.SoloComprobar, std::memory_order_release);
+  V.Verificado.store(V.LeeDeVuelta(Entorno->Verificar.load()), std::memory_order_release);
   V.Olvidar();
   // The job is on the device and checked: the drive can be unmounted.
   AbandonarSesion(*Entorno->Env, IOFile, Sesion);

@@ -73,6 +73,9 @@ struct TComprobaciones {
   std::atomic<std::int64_t> Archivos{0};  // files the job gave their final name
   std::atomic<bool> Verificado{false};
 
+  // Whether this job reads its files back: always for a check against the manifest, and for a
+  // copy when the settings ask for it (`verificar`).
+  bool LeeDeVuelta(bool verificar) const { return verificar || SoloComprobar; }
   // Whether anything of the job's read-back or manifest is left to do.
   bool Pendiente() const {
     return !Recibidos.empty() || EnCurso > 0 || !Diferentes.empty() || !Comprobados.empty() ||

@@ -532,7 +532,7 @@ TEstado TDHilo::CalcularEstado(bool reposo) const {
   // shows Escribiendo again for it.
   const bool verificando = IONext->Comprueba() || IOLast->Comprueba() ||
                            (Comprobacion.ManifiestoPedido &&
-                            (Entorno->Verificar.load() || Comprobacion.SoloComprobar));
+                            Comprobacion.LeeDeVuelta(Entorno->Verificar.load()));
   if (!reposo) {
     if (verificando) return TEstado::Verificando;
     return sincronizando ? TEstado::Sincronizando : TEstado::Escribiendo;

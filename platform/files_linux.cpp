@@ -194,7 +194,7 @@ Handle AdoptFile(int fd, std::string linux_path, bool can_read, bool can_write,
   OpenFile::Options options;
   options.can_read = can_read;
   options.can_write = can_write;
-  options.user_space_volume = can_write && OnUserSpaceVolume(fd);
+  options.user_space_volume = can_write ? UserSpaceVolumeOf(fd) : 0;
   if (ErrorCode error = SetTransferMode(fd, want_direct, !can_write, &options.direct))
     return FailHandle(error);
   return AddHandle(std::make_shared<OpenFile>(guard.Release(), std::move(linux_path), options));
@@ -229,7 +229,7 @@ Handle CreateFile(const std::u16string& path, std::uint32_t access, std::uint32_
   if (ErrorCode error = TakeShareLock(fd, exclusive)) return FailHandle(error);
   if (disposition == CREATE_ALWAYS && RetryOnEintr([&] { return ftruncate(fd, 0); }) != 0)
     return FailHandle(ErrorFromErrno(errno));
-  options.user_space_volume = options.can_write && OnUserSpaceVolume(fd);
+  options.user_space_volume = options.can_write ? UserSpaceVolumeOf(fd) : 0;
   if (ErrorCode error =
           SetTransferMode(fd, (flags & FILE_FLAG_NO_BUFFERING) != 0, !options.can_write,
                           &options.direct))

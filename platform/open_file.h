@@ -28,7 +28,7 @@ class OpenFile final : public HandleObject, public TransferFile {
     bool can_read = false;
     bool can_write = false;
     bool direct = false;  // O_DIRECT is set on fd
-    bool user_space_volume = false;  // written through a FUSE driver: see writeback.h
+    dev_t user_space_volume = 0;  // the device of a volume written through FUSE (writeback.h)
   };
 
   OpenFile(int fd, std::string linux_path, const Options& options)
@@ -52,7 +52,7 @@ class OpenFile final : public HandleObject, public TransferFile {
   int fd() const { return fd_; }
   bool can_read() const { return options_.can_read; }
   bool can_write() const { return options_.can_write; }
-  bool user_space_volume() const { return options_.user_space_volume; }
+  bool user_space_volume() const { return options_.user_space_volume != 0; }
   const std::string& LinuxPath() const override { return linux_path_; }
 
   std::int64_t position() const { return position_.load(std::memory_order_relaxed); }
@@ -80,7 +80,7 @@ class OpenFile final : public HandleObject, public TransferFile {
     const int error = syncfs(fd_) == 0 ? 0 : errno;
     const int background = TakeWritebackError(fd_);
     if (error != 0 || background != 0) return ErrorFromErrno(error != 0 ? error : background);
-    if (OnUserSpaceVolume(fd_)) DropDeviceCache(fd_);
+    if (UserSpaceVolumeOf(fd_) != 0) DropDeviceCache(fd_);
     return ERROR_SUCCESS;
   }
 
@@ -115,7 +115,7 @@ class OpenFile final : public HandleObject, public TransferFile {
     if (is_write && done > 0 && !(fd == fd_ && options_.direct)) {
       sync_file_range(fd, offset, done, SYNC_FILE_RANGE_WRITE);
     }
-    if (is_write && done > 0 && options_.user_space_volume) KeepWritingBack(fd_);
+    if (is_write && done > 0 && options_.user_space_volume != 0) KeepWritingBack(fd_, options_.user_space_volume);
     *moved = done;
     return error;
   }

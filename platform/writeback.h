@@ -6,15 +6,18 @@
 // Internal to the platform layer.
 #pragma once
 
+#include <sys/types.h>
+
 namespace platform {
 
-// Whether the volume of `fd` is driven through FUSE.
-bool OnUserSpaceVolume(int fd);
+// The device number of the volume of `fd` when that volume is driven through FUSE; 0 otherwise.
+dev_t UserSpaceVolumeOf(int fd);
 
-// Any thread; returns at once. Starts syncing the volume of `fd` in the background, or, while a
-// sync of it is under way, has another follow it, so that what was written since reaches the
-// device too. A failure is kept for TakeWritebackError.
-void KeepWritingBack(int fd);
+// Any thread; returns at once. Starts syncing the volume of `fd`, whose device is `device`
+// (UserSpaceVolumeOf, taken once when the file was opened: this runs after every write), in
+// the background, or, while a sync of it is under way, has another follow it, so that what was
+// written since reaches the device too. A failure is kept for TakeWritebackError.
+void KeepWritingBack(int fd, dev_t device);
 
 // After a sync of the volume of `fd`: waits for its background sync to end and returns the first
 // failure one of them met since the last call (an errno, 0 for none), clearing it. A failure

@@ -76,14 +76,16 @@ void SyncVolume(int fd, dev_t device) {
 
 }  // namespace
 
-bool OnUserSpaceVolume(int fd) {
+dev_t UserSpaceVolumeOf(int fd) {
   struct statfs info {};
-  return RetryOnEintr([&] { return fstatfs(fd, &info); }) == 0 && info.f_type == kFuseMagic;
+  dev_t device = 0;
+  if (RetryOnEintr([&] { return fstatfs(fd, &info); }) != 0 || info.f_type != kFuseMagic ||
+      !DeviceOf(fd, &device))
+    return 0;
+  return device;
 }
 
-void KeepWritingBack(int fd) {
-  dev_t device;
-  if (!DeviceOf(fd, &device)) return;
+void KeepWritingBack(int fd, dev_t device) {
   Writebacks& all = All();
   std::lock_guard lock(all.mutex);
   Writeback& state = all.by_device[device];

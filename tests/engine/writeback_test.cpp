@@ -39,7 +39,7 @@ TEST(Writeback, AFuseStickWritesItsDeviceDuringTheJobAndIsReadBackFromIt) {
   ASSERT_TRUE(volume.ok()) << volume.error();
   const int probe = open(volume.mount_point().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(probe, 0);
-  EXPECT_TRUE(OnUserSpaceVolume(probe));
+  EXPECT_NE(UserSpaceVolumeOf(probe), 0u);
   close(probe);
 
   const PortPtr port = CompletionPort::Create();
