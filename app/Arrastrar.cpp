@@ -14,6 +14,7 @@
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "app/TSuspension.h"
+#include "app/UnidadEnAviso.h"
 #include "engine/Manifiesto.h"
 #include "engine/NombreTemporal.h"
 #include "platform/files.h"
@@ -318,6 +319,30 @@ void EliminarArrastrados(TPrograma& P, TLista& arrastrados, const std::vector<TD
 
 void TPrograma::WMDropFiles(const std::vector<std::string>& nombres) {
   if (!ToolbarEnabled) return;
+  const int foco = Vista.ItemIndex();
+  const TDHilo* primero =
+      foco >= 0 && foco < static_cast<int>(DList.size()) ? DList[foco].get() : nullptr;
+  const TModoCopia modo = ModoEliminar(Botones[ToolButtonSumarRestar]) ? TModoCopia::Eliminar
+                                                                        : TModoCopia::Agregar;
+  const TResultadoCopia resultado = Copiar(nombres, Seleccionados(), modo, primero);
+  Aviso = resultado.Aviso;
+  if (!resultado.Origen) {
+    if (MostrarMensaje) MostrarMensaje(u"Origen de copia no valido");
+    return;
+  }
+  // What is no destination loses its selection, so that the next drop does not name it again.
+  for (const TRechazo& rechazo : resultado.Rechazados) {
+    const auto it = std::find(DList.begin(), DList.end(), rechazo.Unidad);
+    if (it != DList.end() && it - DList.begin() < Vista.Count())
+      Vista.SetSelected(static_cast<int>(it - DList.begin()), false);
+  }
+  PonerModoAgregar(Botones[ToolButtonSumarRestar]);
+}
+
+TResultadoCopia TPrograma::Copiar(const std::vector<std::string>& nombres,
+                                  const TUnidades& destinos, TModoCopia modo,
+                                  const TDHilo* primero) {
+  TResultadoCopia resultado;
   // The first name decides the drive: one that no drive holds cannot come from the source.
   // Later names that are not on the first one's drive are left out, as only that drive is
   // read. Names are taken through the drive's mount point, as the source worker reads them.
@@ -343,21 +368,46 @@ void TPrograma::WMDropFiles(const std::vector<std::string>& nombres) {
     AsignarOrigen(*it);
   }
   if (OCopia && hilo == OCopia.get()) {
-    DListBoxDropFiles(caminos);
-    PonerModoAgregar(Botones[ToolButtonSumarRestar]);
-    return;
+    resultado.Origen = OCopia;
+    ElegirDestinos(destinos, resultado);
+    CopiarArrastrados(caminos, modo, primero, resultado);
+    return resultado;
   }
-  // Why, below the message: which volume is the source and how another one can be.
+  // Which volume is the source and how another one can be.
   if (OCopia) {
     const THRec rec = OCopia->GetAppRec();
-    Aviso = u"Esta copia lee desde " + rec.Nombre + u" (" + rec.Letra +
-            u"): arrastre los archivos desde ese volumen. Para copiar desde otro, cierre el "
-            u"programa y vuelva a abrirlo.";
+    resultado.Aviso = u"Esta copia lee desde " + rec.Nombre + u" (" + rec.Letra +
+                      u"): arrastre los archivos desde ese volumen. Para copiar desde otro, "
+                      u"cierre el programa y vuelva a abrirlo.";
   } else {
-    Aviso = u"Los archivos no están en ninguna unidad de la lista: si acaba de conectarla, pulse "
-            u"Actualizar y vuelva a arrastrarlos.";
+    resultado.Aviso = u"Los archivos no están en ninguna unidad de la lista: si acaba de "
+                      u"conectarla, pulse Actualizar y vuelva a arrastrarlos.";
   }
-  if (MostrarMensaje) MostrarMensaje(u"Origen de copia no valido");
+  return resultado;
+}
+
+void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resultado) const {
+  for (const auto& W : destinos) {
+    if (std::find(DList.begin(), DList.end(), W) == DList.end())
+      resultado.Rechazados.push_back(
+          {W, UnidadEnAviso(W->GetAppRec()) + u" ya no está en la lista de unidades."});
+  }
+  // In the list's order, each once.
+  for (const auto& W : DList) {
+    if (std::find(destinos.begin(), destinos.end(), W) == destinos.end()) continue;
+    const std::u16string nombre = UnidadEnAviso(W->GetAppRec());
+    if (W->EsLaFuente()) {
+      resultado.Rechazados.push_back({W, nombre + u" es el origen de la copia."});
+    } else if (W->GetAppRec().ID == 0) {
+      resultado.Rechazados.push_back({W, nombre + u" no ha respondido."});
+    } else if (W->GetEstado() == TEstado::Quitado) {
+      resultado.Rechazados.push_back({W, nombre + u" se ha quitado."});
+    } else if (W->GetLEC() != 0) {
+      resultado.Rechazados.push_back({W, nombre + u" está en error."});
+    } else {
+      resultado.Aceptados.push_back(W);
+    }
+  }
 }
 
 void TPrograma::AsignarOrigen(const std::shared_ptr<TDHilo>& DH) {
@@ -427,29 +477,18 @@ TLista TPrograma::ListarArrastrados(const std::vector<std::u16string>& nombres,
   return lista;
 }
 
-void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
-  // The source and drives in error are no destinations: their items are deselected.
+void TPrograma::CopiarArrastrados(const std::vector<std::u16string>& nombres, TModoCopia modo,
+                                  const TDHilo* primero, TResultadoCopia& resultado) {
   std::vector<TDHilo*> destinos;
-  for (std::size_t i = 0; i < DList.size(); ++i) {
-    TDHilo& W = *DList[i];
-    const int item = static_cast<int>(i);
-    if (item >= Vista.Count()) break;
-    // Nor is a drive that has not answered its probe (serial 0), or one that was pulled.
-    if (Vista.Selected(item) && (W.EsLaFuente() || W.GetLEC() != 0 || W.GetAppRec().ID == 0 ||
-                                 W.GetEstado() == TEstado::Quitado)) {
-      Vista.SetSelected(item, false);
-    }
-    W.Seleccionado = Vista.Selected(item);
-    if (W.Seleccionado) destinos.push_back(&W);
-  }
+  for (const auto& W : resultado.Aceptados) destinos.push_back(W.get());
   if (destinos.empty()) {
     const THRec rec = OCopia->GetAppRec();
-    Aviso = u"Origen: " + rec.Nombre + u" (" + rec.Letra +
+    resultado.Aviso = u"Origen: " + rec.Nombre + u" (" + rec.Letra +
             u"). No hay memorias de destino seleccionadas: seleccione una o más y vuelva a "
             u"arrastrar los archivos.";
     return;
   }
-  const bool eliminar = ModoEliminar(Botones[ToolButtonSumarRestar]);
+  const bool eliminar = modo == TModoCopia::Eliminar;
   if (!eliminar) EmpezarTrabajos();
   // The check of the destinations shows their free space as it is now, not as the last
   // refresh or job left it.
@@ -489,28 +528,28 @@ void TPrograma::DListBoxDropFiles(const std::vector<std::u16string>& nombres) {
   }
   MostrarAvisos();
   if (fallo) std::rethrow_exception(fallo);
-  ToolButtonPriorizarClick();
+  Priorizar(primero);
   const std::u16string memorias =
       EnteroStr(static_cast<std::int64_t>(destinos.size())) +
       (destinos.size() == 1 ? u" memoria." : u" memorias.");
   if (eliminar) {
-    Aviso = u"Eliminado lo arrastrado en " + memorias;
+    resultado.Aviso = u"Eliminado lo arrastrado en " + memorias;
   } else if (entradas == 0) {
-    Aviso = u"Nada que copiar: lo arrastrado no se pudo leer o está vacío.";
+    resultado.Aviso = u"Nada que copiar: lo arrastrado no se pudo leer o está vacío.";
   } else if (agregados.copias == 0 && agregados.omitidas == 0 && agregados.sin_espacio.empty()) {
-    Aviso = u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.";
+    resultado.Aviso = u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.";
   } else if (agregados.copias == 0) {
-    Aviso = u"Nada que copiar.";
+    resultado.Aviso = u"Nada que copiar.";
   } else {
-    Aviso = u"Copia añadida: " + EnteroStr(agregados.copias) + u" copias para " +
+    resultado.Aviso = u"Copia añadida: " + EnteroStr(agregados.copias) + u" copias para " +
             EnteroStr(agregados.destinos) +
             (agregados.destinos == 1 ? u" memoria." : u" memorias.");
   }
-  if (!eliminar) Aviso += AvisoOmitidas(agregados.omitidas);
-  if (!agregados.sin_espacio.empty()) Aviso += u" " + agregados.sin_espacio;
+  if (!eliminar) resultado.Aviso += AvisoOmitidas(agregados.omitidas);
+  if (!agregados.sin_espacio.empty()) resultado.Aviso += u" " + agregados.sin_espacio;
   if (!eliminar && !sin_leer.empty()) {
     const auto n = static_cast<std::int64_t>(sin_leer.size());
-    Aviso += u" " + EnteroStr(n) +
+    resultado.Aviso += u" " + EnteroStr(n) +
              (n == 1 ? u" entrada del origen no se copia" : u" entradas del origen no se copian") +
              u": no se pudo leer o no es un archivo ni una carpeta (vea las filas).";
   }

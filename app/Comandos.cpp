@@ -2,6 +2,7 @@
 // drop mode and the settings/progress view.
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -45,91 +46,87 @@ void TPrograma::ToolButtonContinuarDetenerClick() {
 }
 
 void TPrograma::ToolButtonPriorizarClick() {
-  if (!OCopia) {
-    Aviso = u"Aún no hay copia: no hay nada que priorizar.";
-    return;
-  }
-  TBarraOcupada ocupada(*this);
   const int foco = Vista.ItemIndex();
-  const TDHilo* elegido =
-      foco >= 0 && foco < static_cast<int>(DList.size()) ? DList[foco].get() : nullptr;
-  // Without a focused item no record goes first (no worker has identity 0); the queue is only
-  // sorted.
+  Aviso = Priorizar(foco >= 0 && foco < static_cast<int>(DList.size()) ? DList[foco].get()
+                                                                        : nullptr);
+}
+
+std::u16string TPrograma::Priorizar(const TDHilo* elegido) {
+  if (!OCopia) return u"Aún no hay copia: no hay nada que priorizar.";
+  TBarraOcupada ocupada(*this);
+  // Without a stick no record goes first (no worker has identity 0); the queue is only sorted.
   OCopia->PriorizarDestino(elegido ? elegido->GetId() : 0);
-  if (elegido == nullptr) {
-    Aviso = u"Ninguna memoria enfocada: la cola solo se ha ordenado.";
-  } else if (elegido == OCopia.get()) {
-    Aviso = u"El origen no se prioriza: elija una memoria de destino y vuelva a pulsar.";
-  } else {
-    const THRec rec = elegido->GetAppRec();
-    Aviso = u"Primero se copia a " + rec.Nombre + u" (" + rec.Letra + u").";
-  }
+  if (elegido == nullptr) return u"Ninguna memoria enfocada: la cola solo se ha ordenado.";
+  if (elegido == OCopia.get())
+    return u"El origen no se prioriza: elija una memoria de destino y vuelva a pulsar.";
+  const THRec rec = elegido->GetAppRec();
+  return u"Primero se copia a " + rec.Nombre + u" (" + rec.Letra + u").";
 }
 
 void TPrograma::ToolButtonCancelarClick() {
   Botones[ToolButtonCancelar].Enabled = false;
-  {
-    TCursorOcupado cursor(*this);
-    try {
-      const int items = std::min(static_cast<int>(DList.size()), Vista.Count());
-      if (!OCopia) {
-        std::unique_lock<std::shared_mutex> escritura(SincronizadorListas);
-        for (int i = items; i-- > 0;) {
-          if (!Vista.Selected(i)) continue;
-          const std::shared_ptr<TDHilo> hilo = DList[i];
-          DList.erase(DList.begin() + i);
-          hilo->Terminate();  // wakes it too if it was stopped
-        }
-        for (int i = items; i-- > 0;) {
-          if (Vista.Selected(i)) Vista.Delete(i);
-        }
-      } else {
-        // The source is never cancelled.
-        for (int i = items; i-- > 0;) {
-          if (DList[i] == OCopia) Vista.SetSelected(i, false);
-        }
-        std::unique_lock<std::shared_mutex> escritura(SincronizadorListas);
-        std::vector<std::shared_ptr<TDHilo>> elegidos;
-        for (int i = items; i-- > 0;) {
-          DList[i]->Seleccionado = Vista.Selected(i);
-          if (DList[i]->Seleccionado) elegidos.push_back(DList[i]);
-        }
-        // Looked at before the work is taken away, while the ledger still says what each was
-        // given; the file under way is not whole yet, so it is named too.
-        const TRaicesDestinos raices(*Entorno->Env, elegidos, OCopia.get());
-        std::u16string avisos;
-        for (int i = items; i-- > 0;) {
-          if (Vista.Selected(i)) Vista.Delete(i);
-        }
-        for (int i = items; i-- > 0;) {
-          const std::shared_ptr<TDHilo> hilo = DList[i];
-          if (!hilo->Seleccionado) continue;
-          const THRec unidad = hilo->GetAppRec();
-          // Built by appending, the notices in the rows' order.
-          std::u16string aviso = u"Cancelado en ";
-          aviso += UnidadEnAviso(unidad);
-          aviso += u": ";
-          aviso += SinCopiar(Encargos, raices, unidad.ID);
-          if (!avisos.empty()) {
-            aviso += u' ';
-            aviso += avisos;
-          }
-          avisos = std::move(aviso);
-          Encargos.Quitar(unidad.ID);
-          OCopia->EliminarFiles(hilo->GetId());
-          OCopia->AgregarEliminarDestino(hilo);
-          DList.erase(DList.begin() + i);
-          // Out of DList no continue reaches it: stopped, it would hold on to its operations
-          // until the source gets round to ending it.
-          hilo->Resume();
-        }
-        if (!avisos.empty()) Aviso = avisos;
-      }
-    } catch (...) {
-      // Cancel silences its failures; its button and the cursor come back below.
-    }
+  // The source is never cancelled, nor left selected.
+  for (int i = std::min(static_cast<int>(DList.size()), Vista.Count()); i-- > 0;) {
+    if (DList[i] == OCopia) Vista.SetSelected(i, false);
   }
+  const std::u16string avisos = Cancelar(Seleccionados());
+  if (!avisos.empty()) Aviso = avisos;
   Botones[ToolButtonCancelar].Enabled = !DList.empty();
+}
+
+std::u16string TPrograma::Cancelar(const TUnidades& unidades) {
+  std::u16string avisos;
+  TCursorOcupado cursor(*this);
+  const auto elegido = [&](const std::shared_ptr<TDHilo>& hilo) {
+    return hilo != OCopia && std::find(unidades.begin(), unidades.end(), hilo) != unidades.end();
+  };
+  // Out of DList, out of the device list too: their items are index-aligned.
+  const auto quitar = [&](int i) {
+    DList.erase(DList.begin() + i);
+    if (i < Vista.Count()) Vista.Delete(i);
+  };
+  try {
+    std::unique_lock<std::shared_mutex> escritura(SincronizadorListas);
+    if (!OCopia) {
+      for (int i = static_cast<int>(DList.size()); i-- > 0;) {
+        const std::shared_ptr<TDHilo> hilo = DList[i];
+        if (!elegido(hilo)) continue;
+        quitar(i);
+        hilo->Terminate();  // wakes it too if it was stopped
+      }
+      return avisos;
+    }
+    std::vector<std::shared_ptr<TDHilo>> elegidos;
+    std::copy_if(DList.begin(), DList.end(), std::back_inserter(elegidos), elegido);
+    // Looked at before the work is taken away, while the ledger still says what each was
+    // given; the file under way is not whole yet, so it is named too.
+    const TRaicesDestinos raices(*Entorno->Env, elegidos, OCopia.get());
+    for (int i = static_cast<int>(DList.size()); i-- > 0;) {
+      const std::shared_ptr<TDHilo> hilo = DList[i];
+      if (!elegido(hilo)) continue;
+      const THRec unidad = hilo->GetAppRec();
+      // Built by appending, the notices in the rows' order.
+      std::u16string aviso = u"Cancelado en ";
+      aviso += UnidadEnAviso(unidad);
+      aviso += u": ";
+      aviso += SinCopiar(Encargos, raices, unidad.ID);
+      if (!avisos.empty()) {
+        aviso += u' ';
+        aviso += avisos;
+      }
+      avisos = std::move(aviso);
+      Encargos.Quitar(unidad.ID);
+      OCopia->EliminarFiles(hilo->GetId());
+      OCopia->AgregarEliminarDestino(hilo);
+      quitar(i);
+      // Out of DList no continue reaches it: stopped, it would hold on to its operations
+      // until the source gets round to ending it.
+      hilo->Resume();
+    }
+  } catch (...) {
+    // Cancel silences its failures; what it did so far stays done.
+  }
+  return avisos;
 }
 
 void TPrograma::ToolButtonSumarRestarClick() {

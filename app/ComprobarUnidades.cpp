@@ -41,8 +41,7 @@ std::u16string ManifiestoDe(const THRec& unidad, platform::ReadOutcome leido,
 
 }  // namespace
 
-std::vector<std::shared_ptr<TDHilo>> TPrograma::ComprobarUnidades(
-    const std::vector<std::shared_ptr<TDHilo>>& elegidos) {
+TResultadoComprobacion TPrograma::Verificar(const TUnidades& elegidos) {
   const std::shared_ptr<platform::Drives> tabla = Entorno->Env->CurrentDrives();
   std::string nombre;
   platform::EncodeName(kNombreManifiesto, &nombre);
@@ -57,12 +56,13 @@ std::vector<std::shared_ptr<TDHilo>> TPrograma::ComprobarUnidades(
   }
   const auto hasta =
       std::chrono::steady_clock::now() + std::chrono::milliseconds(Entorno->TiempoError.load());
-  std::vector<std::shared_ptr<TDHilo>> empezados;
+  TResultadoComprobacion resultado;
   for (std::size_t i = 0; i < elegidos.size(); ++i) {
     const std::shared_ptr<TDHilo>& hilo = elegidos[i];
     const THRec& unidad = unidades[i];
     if (hilo == OCopia) {
-      Avisos.push_back(UnidadEnAviso(unidad) + u" es el origen de la copia; no se verifica.");
+      resultado.Rechazados.push_back(
+          {hilo, UnidadEnAviso(unidad) + u" es el origen de la copia; no se verifica."});
       continue;
     }
     std::string bytes;
@@ -70,27 +70,27 @@ std::vector<std::shared_ptr<TDHilo>> TPrograma::ComprobarUnidades(
     std::vector<TRecibido> archivos;
     const std::u16string motivo = ManifiestoDe(unidad, leido, bytes, &archivos);
     if (!motivo.empty()) {
-      Avisos.push_back(motivo);
+      resultado.Rechazados.push_back({hilo, motivo});
     } else if (hilo->ComprobarManifiesto(std::move(archivos))) {
-      empezados.push_back(hilo);
+      resultado.Empezados.push_back(hilo);
     } else {
-      Avisos.push_back(UnidadEnAviso(unidad) +
-                       u" está copiando o en error; no se verifica hasta que termine.");
+      resultado.Rechazados.push_back(
+          {hilo, UnidadEnAviso(unidad) +
+                     u" está copiando o en error; no se verifica hasta que termine."});
     }
   }
-  return empezados;
+  return resultado;
 }
 
 void TPrograma::ToolButtonVerificarClick() {
   {
     const TBarraOcupada ocupado(*this);
-    std::vector<std::shared_ptr<TDHilo>> elegidos;
-    for (std::size_t i = 0; i < DList.size() && static_cast<int>(i) < Vista.Count(); ++i) {
-      if (Vista.Selected(static_cast<int>(i)) && DList[i]->GetAppRec().ID != 0) {
-        elegidos.push_back(DList[i]);
-      }
+    TUnidades elegidos;
+    for (const auto& hilo : Seleccionados()) {
+      if (hilo->GetAppRec().ID != 0) elegidos.push_back(hilo);
     }
-    ComprobarUnidades(elegidos);
+    for (TRechazo& rechazo : Verificar(elegidos).Rechazados)
+      Avisos.push_back(std::move(rechazo.Motivo));
   }
   MostrarAvisos();
 }

@@ -211,6 +211,14 @@ void TPrograma::SondeosRespondidos() {
   }
 }
 
+TUnidades TPrograma::Seleccionados() const {
+  TUnidades elegidos;
+  for (std::size_t i = 0; i < DList.size() && static_cast<int>(i) < Vista.Count(); ++i) {
+    if (Vista.Selected(static_cast<int>(i))) elegidos.push_back(DList[i]);
+  }
+  return elegidos;
+}
+
 std::vector<TDHilo*> TPrograma::ListaPorID() const {
   std::vector<std::pair<std::uint32_t, TDHilo*>> claves;
   claves.reserve(DList.size());

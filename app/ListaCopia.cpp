@@ -235,8 +235,9 @@ void TPrograma::GuardarLista(const std::string& ruta) {
   }
 }
 
-void TPrograma::AbrirLista(const std::string& ruta) {
-  if (OCopia) return;
+TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
+  TResultadoLista resultado;
+  if (OCopia) return resultado;
   // The open's own work; what it found to say is shown after it, once the busy state is over.
   [&] {
     ProgresoTexto = u"Creando lista";
@@ -290,6 +291,14 @@ void TPrograma::AbrirLista(const std::string& ruta) {
       for (const auto& [id, lista_omitidas] : omisiones)
         omitidas += static_cast<std::int64_t>(lista_omitidas.size());
       const std::u16string nota_omitidas = AvisoOmitidas(omitidas);
+      // Named before those without room are taken out: they too are the list's destinations.
+      std::set<TIdDestino> nombrados;
+      for (const auto& rec : plan.Registros) nombrados.insert(rec->DList.begin(), rec->DList.end());
+      for (const auto& [id, lista_omitidas] : omisiones) nombrados.insert(id);
+      for (const auto& hilo : hilos) {
+        if (hilo != *origen && nombrados.count(hilo->GetId()) != 0)
+          resultado.Destinos.push_back(hilo);
+      }
       std::u16string sin_espacio;
       QuitarRechazados(plan, DecidirSinEspacio(SinEspacioLista(plan, hilos), &sin_espacio));
       if (plan.Registros.empty()) {
@@ -302,6 +311,7 @@ void TPrograma::AbrirLista(const std::string& ruta) {
         if (omitidas_hilo != omisiones.end()) Omitir(*hilo, omitidas_hilo->second);
       }
       AsignarOrigen(*origen);
+      resultado.Origen = *origen;
       const std::int64_t entradas = static_cast<std::int64_t>(plan.Registros.size());
       {
         // Every record is complete before it is queued; one lock for all, nothing else done
@@ -329,4 +339,7 @@ void TPrograma::AbrirLista(const std::string& ruta) {
     }
   }();
   MostrarAvisos();
+  // Nothing queued: no destination waits for anything.
+  if (!resultado.Origen) resultado.Destinos.clear();
+  return resultado;
 }

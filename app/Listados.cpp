@@ -13,6 +13,7 @@
 #include "engine/Manifiesto.h"
 #include "app/TSuspension.h"
 #include "platform/atomic_file.h"
+#include "platform/locale.h"
 #include "platform/paths.h"
 
 namespace {
@@ -161,7 +162,7 @@ void TPrograma::AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::
   }
 }
 
-void TPrograma::CrearListado(TDHilo& DH) {
+std::u16string TPrograma::CrearListado(TDHilo& DH) {
   const THRec unidad = DH.GetAppRec();
   const TSuspension suspension(DH);
   struct TProgresoAlFinal {
@@ -187,8 +188,7 @@ void TPrograma::CrearListado(TDHilo& DH) {
   std::deque<std::unique_ptr<TFRec>> O = LeerListado(DH);
   if (O.empty()) {
     OrdenarPorNombre(S);
-    GuardarListado(DH, S);
-    return;
+    return GuardarListado(DH, S);
   }
   // Listings are written sorted; sorting what was read keeps the search right for one that
   // is not.
@@ -201,10 +201,10 @@ void TPrograma::CrearListado(TDHilo& DH) {
   }
   std::move(nuevos.begin(), nuevos.end(), std::back_inserter(O));
   OrdenarPorNombre(O);
-  GuardarListado(DH, O);
+  return GuardarListado(DH, O);
 }
 
-void TPrograma::GuardarListado(TDHilo& DH, const std::deque<std::unique_ptr<TFRec>>& L) {
+std::u16string TPrograma::GuardarListado(TDHilo& DH, const std::deque<std::unique_ptr<TFRec>>& L) {
   const THRec unidad = DH.GetAppRec();
   ProgresoTexto = u"Guardando listado en " + unidad.Nombre;
   std::string bytes;
@@ -222,14 +222,21 @@ void TPrograma::GuardarListado(TDHilo& DH, const std::deque<std::unique_ptr<TFRe
   // Written through a handle of the drive's root and renamed into place, so that nothing
   // standing at the listing's name (a link out of the drive, a FIFO) is written through, and a
   // pulled stick keeps its old listing whole. A drive that refuses the file (read-only, full)
-  // keeps what it had; nothing is shown.
+  // keeps what it had.
   // A stick unmounted meanwhile leaves a bare folder of the system's disk at its mount point:
   // nothing is written there.
-  if (unidad.Montaje.empty()) return;
+  if (unidad.Montaje.empty()) return u"no está montada";
   const platform::FolderHandle raiz(unidad.Montaje);
-  if (raiz.ok() && Entorno->Env->CurrentDrives()->IsMountedFolder(unidad.Montaje, raiz.fd())) {
-    platform::WriteFileAtomic(raiz, NombreListado(), bytes);
-  }
+  if (!raiz.ok()) return MensajeError(platform::GetLastError());
+  if (!Entorno->Env->CurrentDrives()->IsMountedFolder(unidad.Montaje, raiz.fd()))
+    return u"ya no está montada en " + platform::FromUtf8(unidad.Montaje);
+  if (!platform::WriteFileAtomic(raiz, NombreListado(), bytes))
+    return MensajeError(platform::GetLastError());
+  return {};
+}
+
+std::string TPrograma::RutaListado(const std::string& montaje) {
+  return (montaje == "/" ? "" : montaje) + "/" + NombreListado();
 }
 
 std::deque<std::unique_ptr<TFRec>> TPrograma::LeerListado(TDHilo& DH) {
@@ -258,20 +265,37 @@ std::deque<std::unique_ptr<TFRec>> TPrograma::LeerListado(TDHilo& DH) {
   return {};
 }
 
-void TPrograma::ToolButtonListarClick() {
+std::vector<TResultadoListado> TPrograma::Listar(const TUnidades& unidades) {
+  std::vector<TResultadoListado> resultados;
   {
     const TBarraOcupada ocupado(*this);
-    try {
-      for (std::size_t i = 0; i < DList.size() && static_cast<int>(i) < Vista.Count(); ++i) {
-        if (!Vista.Selected(static_cast<int>(i))) continue;
-        const std::shared_ptr<TDHilo> DH = DList[i];
-        if (DH->GetAppRec().ID == 0) continue;  // its probe has not answered
-        CrearListado(*DH);
+    for (const auto& DH : unidades) {
+      TResultadoListado& resultado = resultados.emplace_back();
+      resultado.Unidad = DH;
+      resultado.Ruta = RutaListado(DH->GetAppRec().Montaje);
+      if (DH->GetAppRec().ID == 0) {
+        resultado.Motivo = u"no ha respondido";
+        continue;
       }
-    } catch (...) {
-      // The listings made so far stay; the command ends here, silently, and gives the toolbar
-      // and the cursor back.
+      try {
+        resultado.Motivo = CrearListado(*DH);
+        resultado.Escrito = resultado.Motivo.empty();
+      } catch (...) {
+        // Out of memory: the listings made so far stay; the others are not tried.
+        resultado.Motivo = u"su listado se interrumpió";
+        break;
+      }
     }
   }
   MostrarAvisos();
+  return resultados;
+}
+
+void TPrograma::ToolButtonListarClick() {
+  TUnidades elegidos;
+  // A drive whose probe has not answered is left out without a word.
+  for (const auto& hilo : Seleccionados()) {
+    if (hilo->GetAppRec().ID != 0) elegidos.push_back(hilo);
+  }
+  Listar(elegidos);
 }

@@ -71,6 +71,8 @@ std::string RutaConfiguracionPara(const std::string& carpeta_programa,
   return (base / carpeta_bytes / nombre).string();
 }
 
+TPrograma::TPrograma(std::shared_ptr<platform::Env> env) : TPrograma(SinVista, std::move(env)) {}
+
 TPrograma::TPrograma(TVistaDispositivos& vista, std::shared_ptr<platform::Env> env)
     : Entorno(std::make_shared<TEntorno>(std::move(env))), Vista(vista) {
   Botones[ToolButtonContinuarDetener] = {0, u"Detener operaciones.", false};

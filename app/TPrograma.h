@@ -20,6 +20,7 @@
 #include "app/TColores.h"
 #include "app/InformeTrabajos.h"
 #include "app/PlanNombres.h"
+#include "app/Resultados.h"
 #include "app/SinEspacio.h"
 #include "app/TEncargos.h"
 #include "app/TSondeos.h"
@@ -67,6 +68,8 @@ class TPrograma {
   // The engine and the program reach the operating system through env (a test may pass its own).
   explicit TPrograma(TVistaDispositivos& vista,
                      std::shared_ptr<platform::Env> env = platform::DefaultEnv());
+  // Without a device list: the commands alone say which drives they act on.
+  explicit TPrograma(std::shared_ptr<platform::Env> env = platform::DefaultEnv());
   ~TPrograma();
 
   // Start-up and shut-down sequences. FormDestroy saves the settings, stops the status server,
@@ -139,6 +142,36 @@ class TPrograma {
   void PBMemoriaPaint(platform::Canvas& canvas, int W, int H);
   int DListBoxMeasureItem(platform::Canvas& canvas);
 
+  // The commands. Each is told the drives it acts on and returns what it did (Resultados.h);
+  // the window's handlers below pass them its selection and show what they return.
+
+  // Copies the entries at `nombres` (full Linux paths, all on one drive) to `destinos`, or, with
+  // TModoCopia::Eliminar, deletes them there. The first copy names the source: the drive that
+  // holds the first path; later ones must come from it. `primero`, a destination, gets its
+  // copies before the others'.
+  TResultadoCopia Copiar(const std::vector<std::string>& nombres, const TUnidades& destinos,
+                         TModoCopia modo, const TDHilo* primero);
+  // The queue sorted, `elegido`'s records first (none: only sorted). What was done, in words.
+  std::u16string Priorizar(const TDHilo* elegido);
+  // Takes `unidades` (never the source) out of the list: before a copy, their workers end;
+  // during one, their queued work is withdrawn and the source ends them. What each was left
+  // without, in words.
+  std::u16string Cancelar(const TUnidades& unidades);
+  // Each drive's listing made or brought up to date at its root, each drive's outcome in order.
+  std::vector<TResultadoListado> Listar(const TUnidades& unidades);
+  // Reads each stick's manifest and has its worker read back every file it lists and compare
+  // it, copying nothing (TDHilo::ComprobarManifiesto). A stick without a usable manifest, the
+  // source, or a stick that is busy or in error is left alone, with the reason.
+  TResultadoComprobacion Verificar(const TUnidades& unidades);
+  // Opens the copy list at `ruta` (a Linux path) and queues it. Refused while a source is
+  // chosen; what it found wrong goes to Avisos.
+  TResultadoLista AbrirLista(const std::string& ruta);
+  // The listing file of the drive mounted at `montaje`.
+  static std::string RutaListado(const std::string& montaje);
+
+  // The workers whose items are selected in the device list, in its order.
+  TUnidades Seleccionados() const;
+
   // Toolbar commands.
   void ToolButtonContinuarDetenerClick();
   void ToolButtonPriorizarClick();
@@ -147,16 +180,11 @@ class TPrograma {
   void ToolButtonAjusteProgresoClick();
   void ToolButtonAbrirGuardarClick();
   void ToolButtonListarClick();
-  // The selected sticks checked against their manifests (ComprobarUnidades).
+  // The selected sticks checked against their manifests (Verificar), the refused named in Avisos.
   void ToolButtonVerificarClick();
-  // Reads each stick's manifest and has its worker read back every file it lists and compare
-  // it, copying nothing (TDHilo::ComprobarManifiesto). A stick without a usable manifest, the
-  // source, or a stick that is busy or in error is left alone with a notice in Avisos. The
-  // workers that started a check.
-  std::vector<std::shared_ptr<TDHilo>> ComprobarUnidades(
-      const std::vector<std::shared_ptr<TDHilo>>& elegidos);
 
-  // Drops: full Linux paths in the order delivered. Ignored while the toolbar is disabled.
+  // Drops: full Linux paths in the order delivered, copied (Copiar) to the selected items in the
+  // mode of the add/delete button. Ignored while the toolbar is disabled.
   void WMDropFiles(const std::vector<std::string>& nombres);
   // Makes DH the source: its own role, every other worker a destination of it.
   void AsignarOrigen(const std::shared_ptr<TDHilo>& DH);
@@ -171,13 +199,13 @@ class TPrograma {
                                       const std::u16string& F, std::size_t base);
   void AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::u16string& P,
                  std::size_t base, const platform::FindData& W);
-  void CrearListado(TDHilo& DH);
-  void GuardarListado(TDHilo& DH, const std::deque<std::unique_ptr<TFRec>>& L);
+  // Both return why the listing could not be written, or nothing.
+  std::u16string CrearListado(TDHilo& DH);
+  std::u16string GuardarListado(TDHilo& DH, const std::deque<std::unique_ptr<TFRec>>& L);
   std::deque<std::unique_ptr<TFRec>> LeerListado(TDHilo& DH);
 
   // Copy lists (Linux paths).
   void GuardarLista(const std::string& ruta);
-  void AbrirLista(const std::string& ruta);
   std::string RutaListaGuardada;  // the save name once chosen; later saves reuse it
   // Every record handed to the source in this run and the destinations it still needs: what a
   // saved list holds besides the queue.
@@ -279,12 +307,17 @@ class TPrograma {
   void Refrescar();
 
  private:
-  // An accepted drop from the source drive (paths through its mount point, paths.h).
-  void DListBoxDropFiles(const std::vector<std::u16string>& nombres);
+  // Of `destinos`, those that can take a copy go to resultado.Aceptados, in the list's order;
+  // the others to Rechazados.
+  void ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resultado) const;
+  // A copy from the source drive (paths through its mount point, paths.h) to the accepted.
+  void CopiarArrastrados(const std::vector<std::u16string>& nombres, TModoCopia modo,
+                         const TDHilo* primero, TResultadoCopia& resultado);
   // The folder scan of the dropped names, in scan order; what it leaves out goes to `omitidos`.
   std::deque<std::unique_ptr<TFRec>> ListarArrastrados(const std::vector<std::u16string>& nombres,
                                                        std::vector<TOmision>& omitidos);
 
+  TSinVista SinVista;  // the device list of a program built without one
   TVistaDispositivos& Vista;
   TSondeos Sondeos;  // the volume probes of the refreshes
 

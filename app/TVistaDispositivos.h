@@ -17,3 +17,18 @@ class TVistaDispositivos {
   virtual void Delete(int index) = 0;
   virtual void Repaint() = 0;
 };
+
+// The device list of a front end that shows none (the command line): it holds no items, so
+// nothing is ever selected; its commands name their drives.
+class TSinVista final : public TVistaDispositivos {
+ public:
+  int Count() const override { return 0; }
+  int ItemIndex() const override { return -1; }
+  void SetItemIndex(int) override {}
+  bool Selected(int) const override { return false; }
+  void SetSelected(int, bool) override {}
+  void Clear() override {}
+  void Add() override {}
+  void Delete(int) override {}
+  void Repaint() override {}
+};

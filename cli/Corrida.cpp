@@ -270,18 +270,15 @@ bool TCorrida::Acabada() const {
   });
 }
 
-// As the window's cancel: every destination selected, its queued records withdrawn, and its
-// worker handed to the source to be ended; then each is waited for, a bounded time.
+// As the window's cancel: every destination's queued records withdrawn, and its worker handed
+// to the source to be ended; then each is waited for, a bounded time.
 void TCorrida::Cancelar() {
   if (senal_ != 0) informe_.Cancelacion(senal_);
   std::vector<std::shared_ptr<TDHilo>> hilos;
   for (const TSeguido& d : destinos_) hilos.push_back(d.Hilo);
-  cli_.Seleccionar(hilos);
-  TPrograma& P = cli_.Programa();
-  P.Aviso.clear();
-  P.ToolButtonCancelarClick();
   // What each stick was left without, named as the window names it.
-  if (!P.Aviso.empty()) Avisar(platform::ToUtf8(P.Aviso));
+  const std::u16string avisos = cli_.Programa().Cancelar(hilos);
+  if (!avisos.empty()) Avisar(platform::ToUtf8(avisos));
   const auto fin = Reloj::now() + cli_.LimiteCierre();
   while (Reloj::now() < fin &&
          !std::all_of(hilos.begin(), hilos.end(), [](const auto& h) { return h->Finished(); })) {

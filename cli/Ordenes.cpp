@@ -5,14 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <chrono>
-#include <set>
-#include <thread>
 
-#include "app/ColaBloqueada.h"
 #include "app/FechaIso.h"
 #include "app/Json.h"
-#include "app/TSuspension.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "app/UnidadJson.h"
@@ -108,13 +103,6 @@ std::string Tabla(const std::vector<std::vector<std::string>>& filas) {
   return texto;
 }
 
-// The listing file of a drive, at its root.
-std::string RutaListado(const std::string& montaje) {
-  std::string nombre;
-  platform::EncodeName(NombrePrograma() + u".lst", &nombre);
-  return (montaje == "/" ? "" : montaje) + "/" + nombre;
-}
-
 // The --to SPECs, or "removable" without any.
 std::vector<std::string> DestinosPedidos(const TArgumentos& argumentos) {
   return argumentos.Destinos.empty() ? std::vector<std::string>{"removable"} : argumentos.Destinos;
@@ -201,11 +189,6 @@ void InformarComprobacion(const TComprobado& c, bool json) {
   }
 }
 
-bool MismoArchivo(const struct stat& a, const struct stat& b) {
-  return a.st_ino == b.st_ino && a.st_size == b.st_size &&
-         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
 }  // namespace
 
 int OrdenUnidades(const TArgumentos& argumentos) {
@@ -271,14 +254,18 @@ int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales) {
   const std::unique_ptr<TInforme> informe = ElegirInforme(argumentos.Json, stdout);
   TCorrida corrida(cli, *informe, senales, argumentos.Expulsar);
   corrida.DecidirSinEspacio(argumentos.Parcial);
-  cli.Seleccionar(destinos);
-  P.WMDropFiles(entradas.Rutas);
-  if (P.OCopia != entradas.Origen) {
+  const TResultadoCopia copia = P.Copiar(entradas.Rutas, destinos, TModoCopia::Agregar, nullptr);
+  if (copia.Origen != entradas.Origen) {
     Avisar(Mensaje(cli, "el programa no tomó " + entradas.Origen->GetAppRec().Montaje +
-                            " como origen"));
+                            " como origen: " + platform::ToUtf8(copia.Aviso)));
     return Salir(cli, kSalidaUso);
   }
-  const int estado = corrida.Seguir(entradas.Origen, destinos);
+  // The destinations named are checked before: one refused now went into error or was pulled
+  // meanwhile, and fails the run.
+  for (const TRechazo& rechazo : copia.Rechazados) Avisar(platform::ToUtf8(rechazo.Motivo));
+  if (copia.Aceptados.empty()) return Salir(cli, kSalidaFallo);
+  int estado = corrida.Seguir(entradas.Origen, copia.Aceptados);
+  if (!copia.Rechazados.empty() && estado == kSalidaBien) estado = kSalidaFallo;
   return Salir(cli, estado, corrida.ExpulsionPendiente());
 }
 
@@ -293,22 +280,11 @@ int OrdenListar(const TArgumentos& argumentos) {
     Avisar(error);
     return Salir(cli, kSalidaUso);
   }
-  // A listing is written when its file is new or other than it was.
-  std::vector<std::pair<bool, struct stat>> antes;
-  for (const auto& hilo : destinos) {
-    struct stat datos {};
-    const bool habia = stat(RutaListado(hilo->GetAppRec().Montaje).c_str(), &datos) == 0;
-    antes.emplace_back(habia, datos);
-  }
-  cli.Seleccionar(destinos);
-  P.ToolButtonListarClick();
   int estado = kSalidaBien;
-  for (std::size_t i = 0; i < destinos.size(); ++i) {
-    const THRec rec = destinos[i]->GetAppRec();
-    const std::string ruta = RutaListado(rec.Montaje);
-    struct stat despues {};
-    const bool escrito = stat(ruta.c_str(), &despues) == 0 &&
-                         (!antes[i].first || !MismoArchivo(antes[i].second, despues));
+  for (const TResultadoListado& listado : P.Listar(destinos)) {
+    const THRec rec = listado.Unidad->GetAppRec();
+    const std::string& ruta = listado.Ruta;
+    const bool escrito = listado.Escrito;
     if (!escrito) estado = kSalidaFallo;
     if (argumentos.Json) {
       TObjetoJson objeto;
@@ -318,7 +294,9 @@ int OrdenListar(const TArgumentos& argumentos) {
     } else if (escrito) {
       EscribirLinea(NombreUnidad(rec) + ": listado escrito en " + ruta);
     }
-    if (!escrito) Avisar(NombreUnidad(rec) + ": no se pudo escribir el listado " + ruta);
+    if (!escrito)
+      Avisar(NombreUnidad(rec) + ": no se pudo escribir el listado " + ruta + " (" +
+             platform::ToUtf8(listado.Motivo) + ")");
   }
   return Salir(cli, estado);
 }
@@ -337,26 +315,7 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   const std::unique_ptr<TInforme> informe = ElegirInforme(argumentos.Json, stdout);
   TCorrida corrida(cli, *informe, senales, argumentos.Expulsar);
   corrida.DecidirSinEspacio(argumentos.Parcial);
-  // The destinations are those the queued records name, those refused for lack of room, and
-  // those whose part of the list was left out for names they cannot hold.
-  // The workers are held still meanwhile, so that the source, whichever it turns out to be,
-  // plans none of them before they are read.
-  std::set<TIdDestino> nombrados;
-  {
-    std::vector<std::unique_ptr<TSuspension>> quietos;
-    for (const auto& hilo : P.DList) quietos.push_back(std::make_unique<TSuspension>(*hilo));
-    const auto limite = std::chrono::steady_clock::now() + cli.LimiteCierre();
-    for (const auto& hilo : P.DList) {
-      while (!hilo->Detenido() && std::chrono::steady_clock::now() < limite) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      }
-    }
-    P.AbrirLista(ruta);
-    if (P.OCopia) {
-      TColaBloqueada cola(*P.OCopia);
-      for (const auto& rec : *cola) nombrados.insert(rec->DList.begin(), rec->DList.end());
-    }
-  }
+  const TResultadoLista lista = P.AbrirLista(ruta);
   if (!P.OCopia && !corrida.SinEspacio().empty()) {
     Avisar(argumentos.Operandos[0] + ": nada que copiar a los destinos que tienen espacio");
     return Salir(cli, kSalidaFallo);
@@ -366,20 +325,15 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
                             ": no es una lista de copia, o su volumen de origen no está"));
     return Salir(cli, kSalidaUso);
   }
-  std::vector<std::shared_ptr<TDHilo>> destinos;
-  for (const auto& hilo : P.DList) {
-    if (hilo != P.OCopia && (nombrados.count(hilo->GetId()) != 0 ||
-                             corrida.SinEspacio().count(hilo->GetId()) != 0 ||
-                             !P.Omisiones(*hilo).empty())) {
-      destinos.push_back(hilo);
-    }
-  }
+  // Those given work, those refused for lack of room, and those whose part of the list was left
+  // out for names they cannot hold.
+  const TUnidades& destinos = lista.Destinos;
   if (destinos.empty()) {
     Avisar(argumentos.Operandos[0] +
            ": la lista no tiene nada que copiar a los volúmenes conectados");
     return Salir(cli, kSalidaUso);
   }
-  const int estado = corrida.Seguir(P.OCopia, destinos);
+  const int estado = corrida.Seguir(lista.Origen, destinos);
   return Salir(cli, estado, corrida.ExpulsionPendiente());
 }
 
@@ -396,13 +350,13 @@ int OrdenVerificar(const TArgumentos& argumentos, TSenales& senales) {
     return Salir(cli, kSalidaUso);
   }
   TFinComprobaciones finales(P.Entorno->Eventos);
-  const std::vector<std::shared_ptr<TDHilo>> empezados = P.ComprobarUnidades(elegidos);
+  const TResultadoComprobacion comprobacion = P.Verificar(elegidos);
   // A stick that could not be checked (no manifest, a broken one, busy) fails the command.
-  int estado = P.Avisos.empty() ? kSalidaBien : kSalidaFallo;
-  for (const std::u16string& aviso : P.Avisos) Avisar(platform::ToUtf8(aviso));
-  P.Avisos.clear();
+  int estado = comprobacion.Rechazados.empty() ? kSalidaBien : kSalidaFallo;
+  for (const TRechazo& rechazo : comprobacion.Rechazados) Avisar(platform::ToUtf8(rechazo.Motivo));
   std::vector<TComprobado> comprobados;
-  for (const auto& hilo : empezados) comprobados.push_back({hilo, hilo->GetAppRec(), {}, false});
+  for (const auto& hilo : comprobacion.Empezados)
+    comprobados.push_back({hilo, hilo->GetAppRec(), {}, false});
   const int senal = SeguirComprobaciones(cli, senales, finales, comprobados);
   for (const TComprobado& c : comprobados) {
     InformarComprobacion(c, argumentos.Json);

@@ -38,16 +38,6 @@ void TProgramaCli::Recordar() {
   }
 }
 
-void TProgramaCli::Seleccionar(const std::vector<std::shared_ptr<TDHilo>>& hilos) {
-  const int n = std::min(static_cast<int>(programa_.DList.size()), vista_.Count());
-  for (int i = 0; i < n; ++i) {
-    const bool elegido =
-        std::find(hilos.begin(), hilos.end(), programa_.DList[i]) != hilos.end();
-    vista_.SetSelected(i, elegido);
-  }
-  vista_.SetItemIndex(-1);
-}
-
 std::vector<std::u16string> TProgramaCli::TomarMensajes() { return std::move(mensajes_); }
 
 bool TProgramaCli::Servir(std::uint16_t puerto, std::string* error) {

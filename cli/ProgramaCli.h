@@ -1,6 +1,6 @@
 // The program core as the command line runs it: the same TPrograma and settings file as the
-// window, a device list that draws nothing, the status server only when asked for, and an end
-// that waits for the workers a bounded time.
+// window, no device list (each command names its drives), the status server only when asked
+// for, and an end that waits for the workers a bounded time.
 #pragma once
 
 #include <chrono>
@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/TPrograma.h"
-#include "cli/VistaSinDibujo.h"
 
 class TProgramaCli {
  public:
@@ -23,12 +22,9 @@ class TProgramaCli {
   TProgramaCli& operator=(const TProgramaCli&) = delete;
 
   TPrograma& Programa() { return programa_; }
-  TVistaSinDibujo& Vista() { return vista_; }
 
   // The drive refresh, as the window's button does it.
   void Actualizar();
-  // Exactly these workers selected in the device list, and no focus.
-  void Seleccionar(const std::vector<std::shared_ptr<TDHilo>>& hilos);
   // Serves the status page and /status.json on `puerto` (0: the settings' port) until the end.
   // False, with what failed, when the port cannot be taken.
   bool Servir(std::uint16_t puerto, std::string* error);
@@ -44,8 +40,7 @@ class TProgramaCli {
  private:
   void Recordar();
 
-  TVistaSinDibujo vista_;
-  TPrograma programa_{vista_};
+  TPrograma programa_;
   std::vector<std::u16string> mensajes_;
   // Every worker the program has had, so that the end waits for all of them.
   std::vector<std::shared_ptr<TDHilo>> conocidos_;

@@ -133,9 +133,9 @@ class ListaCopiaTest : public ::testing::Test {
     Escribir(Raiz(u'D') / nombre, std::string(talla, 'x'));
     PonerHora(Raiz(u'D') / nombre, segundos);
   }
-  void Abrir(const std::string& bytes) {
+  TResultadoLista Abrir(const std::string& bytes) {
     Escribir(ruta_lista, bytes);
-    programa.AbrirLista(ruta_lista);
+    return programa.AbrirLista(ruta_lista);
   }
 
   std::map<char16_t, std::string> sistemas;  // a drive's file system, where a test sets one
@@ -309,9 +309,13 @@ TEST_F(ListaCopiaTest, ADriveWithoutRoomForTheListIsAskedAboutAndRefusedLeavesIt
     return false;
   };
 
-  Abrir(Lista(kSerieD, 2,
-              {{u"chico.bin", 100, {kSerieE, kSerieF}}, {u"enorme.bin", 1LL << 42, {kSerieE}}}));
+  const TResultadoLista abierta =
+      Abrir(Lista(kSerieD, 2,
+                  {{u"chico.bin", 100, {kSerieE, kSerieF}}, {u"enorme.bin", 1LL << 42, {kSerieE}}}));
 
+  // E, given nothing, is still one of the list's destinations: it ends failed for lack of room.
+  EXPECT_EQ(abierta.Origen, Hilo(u'D'));
+  EXPECT_EQ(abierta.Destinos, (TUnidades{Hilo(u'E'), Hilo(u'F')}));
   ASSERT_EQ(preguntas.size(), 1u);
   ASSERT_EQ(preguntas[0].size(), 1u);
   EXPECT_EQ(preguntas[0][0].Hilo, Hilo(u'E').get());

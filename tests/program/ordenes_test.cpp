@@ -1,0 +1,130 @@
+// The program's commands run with no device list, as the command line runs them, on real
+// loop-mounted volumes: each is told its drives and says what it did to each, and why not.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/TPrograma.h"
+#include "tests/support/archivos_prueba.h"
+#include "tests/support/esperar.h"
+#include "tests/support/granja.h"
+#include "tests/support/unidades_volumenes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CompararArboles;
+using testing_support::EscribirAzar;
+using testing_support::Esperar;
+using testing_support::UnidadesEnVolumenes;
+
+class OrdenesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unidades = std::make_unique<UnidadesEnVolumenes>(std::vector<UnidadesEnVolumenes::Unidad>{
+        {u"D", u"FUENTE", 0xD0}, {u"E", u"UNO", 0xE0}, {u"F", u"DOS", 0xF0}, {u"G", u"TRES", 0x60}});
+    if (!unidades->ok()) GTEST_SKIP() << unidades->error();
+    EscribirAzar(Raiz(u'D') / "Fotos/a.bin", (3 << 20) + 17, 1);
+    EscribirAzar(Raiz(u'D') / "Fotos/sub/b.txt", 1000, 2);
+    // A failed operation shows once the worker's wait for it runs out.
+    programa.Entorno->TiempoError = 500;
+    programa.FormCreate();
+    ASSERT_EQ(programa.DList.size(), 4u);
+    ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
+  }
+  void TearDown() override {
+    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
+    if (programa.OCopia) hilos.push_back(programa.OCopia);
+    programa.FormDestroy();
+    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+  }
+
+  fs::path Raiz(char16_t letra) const { return unidades->Raiz(std::u16string(1, letra)); }
+  std::shared_ptr<TDHilo> Hilo(char16_t letra) const {
+    for (const auto& hilo : programa.DList) {
+      if (hilo->GetAppRec().Letra == std::u16string(1, letra)) return hilo;
+    }
+    return nullptr;
+  }
+  TUnidades Hilos(std::initializer_list<char16_t> letras) const {
+    TUnidades hilos;
+    for (char16_t letra : letras) hilos.push_back(Hilo(letra));
+    return hilos;
+  }
+  TResultadoCopia Copiar(const fs::path& ruta, const TUnidades& destinos) {
+    return programa.Copiar({ruta.string()}, destinos, TModoCopia::Agregar, nullptr);
+  }
+
+  std::unique_ptr<UnidadesEnVolumenes> unidades;
+  TPrograma programa;
+};
+
+TEST_F(OrdenesTest, ACopyGoesToTheDrivesItNamesAndSaysWhichItRefusedAndWhy) {
+  // The first copy names the source, with or without destinations.
+  const TResultadoCopia primera = Copiar(Raiz(u'D') / "Fotos/sub", {});
+  EXPECT_EQ(primera.Origen, Hilo(u'D'));
+  EXPECT_TRUE(primera.Aceptados.empty());
+  EXPECT_NE(primera.Aviso.find(u"No hay memorias de destino"), std::u16string::npos);
+
+  ASSERT_TRUE(unidades->SoloLectura(u"F", true));
+  ASSERT_EQ(Copiar(Raiz(u'D') / "Fotos/sub", Hilos({u'F'})).Aceptados, Hilos({u'F'}));
+  ASSERT_TRUE(Esperar([&] { return Hilo(u'F')->GetLEC() != 0; }));
+
+  // Named out of order, the source and a drive in error among them.
+  const TResultadoCopia copia = Copiar(Raiz(u'D') / "Fotos", Hilos({u'G', u'D', u'F', u'E'}));
+  EXPECT_EQ(copia.Origen, Hilo(u'D'));
+  EXPECT_EQ(copia.Aceptados, Hilos({u'E', u'G'}));
+  ASSERT_EQ(copia.Rechazados.size(), 2u);
+  EXPECT_EQ(copia.Rechazados[0].Unidad, Hilo(u'D'));
+  EXPECT_NE(copia.Rechazados[0].Motivo.find(u"es el origen"), std::u16string::npos);
+  EXPECT_EQ(copia.Rechazados[1].Unidad, Hilo(u'F'));
+  EXPECT_NE(copia.Rechazados[1].Motivo.find(u"en error"), std::u16string::npos);
+  EXPECT_NE(copia.Aviso.find(u"Copia añadida"), std::u16string::npos);
+  ASSERT_TRUE(testing_support::EsperarTrabajos(Hilos({u'E', u'G'})));
+  for (char16_t letra : {u'E', u'G'}) {
+    EXPECT_EQ(CompararArboles(Raiz(u'D') / "Fotos", Raiz(letra) / "Fotos"), "")
+        << static_cast<char>(letra);
+  }
+  EXPECT_FALSE(fs::exists(Raiz(u'F') / "Fotos"));
+
+  // From another drive than the source: nothing is done, and the notice says why.
+  EscribirAzar(Raiz(u'E') / "ajeno.bin", 100, 3);
+  const TResultadoCopia ajena = Copiar(Raiz(u'E') / "ajeno.bin", Hilos({u'G'}));
+  EXPECT_EQ(ajena.Origen, nullptr);
+  EXPECT_TRUE(ajena.Aceptados.empty());
+  EXPECT_NE(ajena.Aviso.find(u"Esta copia lee desde FUENTE"), std::u16string::npos);
+  EXPECT_FALSE(fs::exists(Raiz(u'G') / "ajeno.bin"));
+}
+
+TEST_F(OrdenesTest, EachDrivesListingSaysWhetherItWasWrittenAndWhyNot) {
+  ASSERT_TRUE(unidades->SoloLectura(u"F", true));
+  const auto listados = programa.Listar(Hilos({u'F', u'E'}));
+  ASSERT_EQ(listados.size(), 2u);
+  EXPECT_EQ(listados[0].Unidad, Hilo(u'F'));
+  EXPECT_FALSE(listados[0].Escrito);
+  EXPECT_FALSE(listados[0].Motivo.empty());
+  EXPECT_FALSE(fs::exists(listados[0].Ruta));
+  EXPECT_EQ(listados[1].Unidad, Hilo(u'E'));
+  EXPECT_TRUE(listados[1].Escrito) << std::string(listados[1].Motivo.begin(),
+                                                  listados[1].Motivo.end());
+  EXPECT_EQ(fs::path(listados[1].Ruta).parent_path(), Raiz(u'E'));
+  EXPECT_TRUE(fs::is_regular_file(listados[1].Ruta));
+  // Made again with nothing changed, it is written again all the same.
+  const auto otra_vez = programa.Listar(Hilos({u'E'}));
+  ASSERT_EQ(otra_vez.size(), 1u);
+  EXPECT_TRUE(otra_vez[0].Escrito);
+}
+
+TEST_F(OrdenesTest, ACancelTakesOutOnlyTheDrivesItNames) {
+  const auto E = Hilo(u'E');
+  EXPECT_TRUE(programa.Cancelar({E}).empty());
+  EXPECT_EQ(Hilo(u'E'), nullptr);
+  EXPECT_EQ(programa.DList.size(), 3u);
+  EXPECT_TRUE(Esperar([&] { return E->Finished(); }));
+  // The rest still copy.
+  ASSERT_EQ(Copiar(Raiz(u'D') / "Fotos", Hilos({u'F'})).Aceptados, Hilos({u'F'}));
+  ASSERT_TRUE(testing_support::EsperarTrabajos(Hilos({u'F'})));
+  EXPECT_EQ(CompararArboles(Raiz(u'D') / "Fotos", Raiz(u'F') / "Fotos"), "");
+}
+
+}  // namespace
