@@ -77,6 +77,9 @@ TFormDList::TFormDList(QWidget* parent)
   resumen_->setObjectName(QStringLiteral("Resumen"));
   resumen_->setContentsMargins(4, 2, 4, 2);
   resumen_->setTextFormat(Qt::PlainText);
+  // A job's summary is often wider than the window; its end is the finish time, which a cut
+  // would hide.
+  resumen_->setWordWrap(true);
   aviso_ = new QLabel(this);
   aviso_->setObjectName(QStringLiteral("Aviso"));
   aviso_->setContentsMargins(4, 0, 4, 2);

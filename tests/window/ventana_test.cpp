@@ -381,6 +381,25 @@ class VentanaTest : public QObject {
     QTest::mouseClick(Boton(ToolButtonAjusteProgreso), Qt::LeftButton);
     QTRY_VERIFY(aviso->isHidden());
   }
+
+  // A job's summary wider than the window takes more lines, its end (the finish time, when
+  // known) shown, and the list starts below it.
+  void resumenEnVariasLineas() {
+    unidades_->Poner(u'D', 0x1111, u"UNO");
+    unidades_->Poner(u'E', 0x2222, u"DOS");
+    TFormDList& ventana = Abrir();
+    ventana.resize(400, ventana.height());
+    ventana.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+    ventana.Programa().DList[1]->AddDFin(3800LL << 20);
+    auto* resumen = Control<QLabel>("Resumen");
+    QTRY_VERIFY(resumen->text().startsWith(QStringLiteral("Copia: 1 memoria")));
+    const QFontMetrics medidas = resumen->fontMetrics();
+    QVERIFY(medidas.horizontalAdvance(resumen->text()) > resumen->contentsRect().width());
+    QTRY_VERIFY(medidas.boundingRect(resumen->contentsRect(), Qt::TextWordWrap, resumen->text())
+                    .height() <= resumen->contentsRect().height());
+    QCOMPARE(Control<QListView>("DListBox")->geometry().top(), resumen->geometry().bottom() + 1);
+  }
 };
 
 QTEST_MAIN(VentanaTest)
