@@ -14,12 +14,14 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/PintarDispositivo.h"
 #include "app/TallaStr.h"
 #include "gui/ColoresQt.h"
 #include "gui/QtCanvas.h"
 #include "gui/DialogosLista.h"
+#include "gui/GeometriaVentana.h"
 #include "gui/IconosIco.h"
 #include "gui/TBarraHerramientas.h"
 #include "gui/TBarraMemoria.h"
@@ -34,7 +36,6 @@ namespace {
 constexpr QSize kTallaCliente(483, 399);
 constexpr int kPixelesFuente = 16;
 constexpr int kAltoBarra = 46;
-constexpr int kArriba = 256;
 constexpr int kIntervaloTimer = 300;  // ms
 
 QWidget* PanelBarra(QWidget* herramientas, QWidget* memoria, QWidget* parent) {
@@ -76,6 +77,9 @@ TFormDList::TFormDList(QWidget* parent)
   resumen_->setObjectName(QStringLiteral("Resumen"));
   resumen_->setContentsMargins(4, 2, 4, 2);
   resumen_->setTextFormat(Qt::PlainText);
+  // A job's summary is often wider than the window; its end is the finish time, which a cut
+  // would hide.
+  resumen_->setWordWrap(true);
   aviso_ = new QLabel(this);
   aviso_->setObjectName(QStringLiteral("Aviso"));
   aviso_->setContentsMargins(4, 0, 4, 2);
@@ -149,7 +153,6 @@ TFormDList::TFormDList(QWidget* parent)
   programa_->Informe = TInformeTrabajos(CarpetaInformesDelUsuario());
   programa_->FormCreate();
   MostrarEstado();
-  resize(TallaInicial());
   Colocar();
   timer_->start();
 }
@@ -271,6 +274,10 @@ QSize TFormDList::TallaInicial() {
 }
 
 void TFormDList::Colocar() {
-  const int ancho_pantalla = QGuiApplication::primaryScreen()->geometry().width();
-  move(ancho_pantalla - width() - fontMetrics().horizontalAdvance(QStringLiteral("HHH")), kArriba);
+  // The platform's window now, so that its frame counts where the platform knows it before the
+  // window shows; on X11 a window manager adds its frame only once the window is mapped.
+  create();
+  setGeometry(GeometriaVentana(TallaInicial(), windowHandle()->frameMargins(),
+                               screen()->availableGeometry(),
+                               fontMetrics().horizontalAdvance(QStringLiteral("HHH"))));
 }

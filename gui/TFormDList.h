@@ -34,6 +34,7 @@ class TFormDList final : public QWidget {
   void TimerVTimer();
   // Buttons, caption and settings panel as the program has them now.
   void MostrarEstado();
+  // Sizes and places the window on the free area of the screen it opens on.
   void Colocar();
   // The designed size, widened so that a normal row of the device list and the memory text show
   // whole.

@@ -44,7 +44,8 @@ deb=$(ls "$tmp"/deb/*.deb)
 dpkg -c "$deb" >"$tmp/contenido"
 for f in "${files[@]}"; do check "package holds $f" grep -q " \./usr/$f\$" "$tmp/contenido"; done
 dpkg -f "$deb" Depends >"$tmp/depende"
-for dep in libqt6widgets6 libqt6gui6 libqt6core6 libblkid1 qt6-qpa-plugins; do
+for dep in libqt6widgets6 libqt6gui6 libqt6core6 libblkid1 qt6-qpa-plugins \
+           qt6-translations-l10n; do
   check "package depends on $dep" grep -q "$dep" "$tmp/depende"
 done
 

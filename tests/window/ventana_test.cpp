@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "gui/ColoresQt.h"
+#include "gui/GeometriaVentana.h"
 #include "gui/ImagenesHerramientas.h"
 #include "gui/TFormDList.h"
 #include "tests/window/unidades_prueba.h"
@@ -81,11 +83,72 @@ class VentanaTest : public QObject {
     QVERIFY(!ventana.windowTitle().isEmpty());
   }
 
-  void colocadaALaDerechaDeLaPantalla() {
+  void geometriaVentana_data() {
+    QTest::addColumn<QSize>("talla");
+    QTest::addColumn<QMargins>("marco");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QRect>("esperada");
+    const QSize talla(560, 399);
+    const QMargins sin_marco;
+    const QMargins marco(1, 30, 1, 1);
+    // Where it fits, 256 below the top and 30 from the right edge.
+    QTest::newRow("1920x1080")
+        << talla << sin_marco << QRect(0, 0, 1920, 1080) << QRect(1330, 256, 560, 399);
+    QTest::newRow("1366x768")
+        << talla << sin_marco << QRect(0, 0, 1366, 768) << QRect(776, 256, 560, 399);
+    // Too low there: its foot on the area's bottom edge.
+    QTest::newRow("1024x600")
+        << talla << sin_marco << QRect(0, 0, 1024, 600) << QRect(434, 201, 560, 399);
+    QTest::newRow("800x600")
+        << talla << sin_marco << QRect(0, 0, 800, 600) << QRect(210, 201, 560, 399);
+    QTest::newRow("800x600 con marco")
+        << talla << marco << QRect(0, 0, 800, 600) << QRect(209, 200, 560, 399);
+    // Below a panel at the screen's top, counted from the panel's foot.
+    QTest::newRow("1366x768 con un panel arriba")
+        << talla << sin_marco << QRect(0, 27, 1366, 741) << QRect(776, 283, 560, 399);
+    QTest::newRow("más grande que la pantalla")
+        << QSize(900, 700) << sin_marco << QRect(0, 0, 800, 600) << QRect(0, 0, 800, 600);
+    QTest::newRow("más grande que la pantalla, con marco")
+        << QSize(900, 700) << marco << QRect(0, 0, 800, 600) << QRect(1, 30, 798, 569);
+    QTest::newRow("más ancha que la pantalla")
+        << QSize(790, 399) << sin_marco << QRect(0, 0, 800, 600) << QRect(0, 201, 790, 399);
+    QTest::newRow("segunda pantalla a la derecha")
+        << talla << sin_marco << QRect(1920, 0, 1366, 768) << QRect(2696, 256, 560, 399);
+    QTest::newRow("pantalla arriba a la izquierda")
+        << talla << sin_marco << QRect(-1024, -600, 1024, 600) << QRect(-590, -399, 560, 399);
+  }
+
+  void geometriaVentana() {
+    QFETCH(QSize, talla);
+    QFETCH(QMargins, marco);
+    QFETCH(QRect, area);
+    QFETCH(QRect, esperada);
+    const QRect geometria = GeometriaVentana(talla, marco, area, 30);
+    QCOMPARE(geometria, esperada);
+    QVERIFY(area.contains(geometria.marginsAdded(marco)));
+  }
+
+  // With more drives than rows fit, on whatever screen the test runs (ctest runs it on 800x600
+  // and 1024x600 ones too): the toolbar at the foot is on the screen, and the list scrolls to
+  // the rest.
+  void abreEnteraEnSuPantalla() {
+    for (int i = 0; i < 12; ++i) {
+      const char16_t letra = char16_t(u'D' + i);
+      unidades_->Poner(letra, 0x1000 + i, u"MEMORIA " + std::u16string(1, letra));
+    }
     TFormDList& ventana = Abrir();
-    const int margen = ventana.fontMetrics().horizontalAdvance(QStringLiteral("HHH"));
-    const int ancho_pantalla = QGuiApplication::primaryScreen()->geometry().width();
-    QCOMPARE(ventana.pos(), QPoint(ancho_pantalla - ventana.width() - margen, 256));
+    ventana.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+    const QRect area = ventana.screen()->availableGeometry();
+    QVERIFY(area.contains(ventana.frameGeometry()));
+    auto* barra = Control<QWidget>("PanelBarra");
+    QVERIFY(area.contains(QRect(barra->mapToGlobal(QPoint(0, 0)), barra->size())));
+
+    auto* lista = Control<QListView>("DListBox");
+    QCOMPARE(lista->model()->rowCount(), 12);
+    QTRY_VERIFY(lista->verticalScrollBar()->isVisible());
+    lista->scrollToBottom();
+    QVERIFY(lista->viewport()->rect().contains(lista->visualRect(lista->model()->index(11, 0))));
   }
 
   void panelConfigurarOcultoAlEmpezar() {
@@ -317,6 +380,25 @@ class VentanaTest : public QObject {
     // The next command clears it.
     QTest::mouseClick(Boton(ToolButtonAjusteProgreso), Qt::LeftButton);
     QTRY_VERIFY(aviso->isHidden());
+  }
+
+  // A job's summary wider than the window takes more lines, its end (the finish time, when
+  // known) shown, and the list starts below it.
+  void resumenEnVariasLineas() {
+    unidades_->Poner(u'D', 0x1111, u"UNO");
+    unidades_->Poner(u'E', 0x2222, u"DOS");
+    TFormDList& ventana = Abrir();
+    ventana.resize(400, ventana.height());
+    ventana.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&ventana));
+    ventana.Programa().DList[1]->AddDFin(3800LL << 20);
+    auto* resumen = Control<QLabel>("Resumen");
+    QTRY_VERIFY(resumen->text().startsWith(QStringLiteral("Copia: 1 memoria")));
+    const QFontMetrics medidas = resumen->fontMetrics();
+    QVERIFY(medidas.horizontalAdvance(resumen->text()) > resumen->contentsRect().width());
+    QTRY_VERIFY(medidas.boundingRect(resumen->contentsRect(), Qt::TextWordWrap, resumen->text())
+                    .height() <= resumen->contentsRect().height());
+    QCOMPARE(Control<QListView>("DListBox")->geometry().top(), resumen->geometry().bottom() + 1);
   }
 };
 
