@@ -62,8 +62,8 @@ std::string LineaCsv(const TRegistroTrabajo& r) {
   return FechaHoraIso(r.Hora) + "," + Campo(platform::ToUtf8(r.Etiqueta)) + "," +
          SerieTexto(r.Serie) + "," + std::to_string(r.Archivos) + "," + std::to_string(r.Bytes) +
          "," + Numero(r.SegundosHecho) + "," + Numero(r.SegundosVerificado) + "," +
-         Numero(MBs(r)) + "," + r.Resultado + "," + (r.Error ? std::to_string(r.Error) : "") +
-         "," + Campo(fallidos) + "\n";
+         Numero(MBs(r)) + "," + ResultadoJson(r.Resultado) + "," +
+         (r.Error ? std::to_string(r.Error) : "") + "," + Campo(fallidos) + "\n";
 }
 
 std::string LineaJson(const TRegistroTrabajo& r) {
@@ -89,7 +89,7 @@ std::string LineaJson(const TRegistroTrabajo& r) {
   segundos("seconds_done", r.SegundosHecho);
   segundos("seconds_verified", r.SegundosVerificado);
   segundos("mb_s", MBs(r));
-  objeto.Ascii("result", r.Resultado)
+  objeto.Ascii("result", ResultadoJson(r.Resultado))
       .Json("error", ErrorJson(r.Error))
       .Json("differing", fallidos)
       .Json("omitted", OmisionesJson(r.Omitidos));
@@ -143,14 +143,11 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   registro.Archivos = foto.Comprobacion.Archivos;
   registro.Bytes = foto.DPos - s.PosInicio;
   registro.SegundosHecho = s.Hecho;
+  registro.Resultado = ResultadoDe(foto, !omitidos.empty());
   if (estado == TEstado::Terminado) {
-    registro.Resultado = !omitidos.empty()              ? "done_with_omissions"
-                         : foto.Comprobacion.Verificado ? "verified"
-                                                        : "done";
     if (foto.Comprobacion.Verificado) registro.SegundosVerificado = segundos - s.Inicio;
     registro.Omitidos = omitidos;
   } else {
-    registro.Resultado = estado == TEstado::Quitado ? "removed" : "failed";
     registro.Error = foto.LEC;
     for (const TArchivoFallido& fallido : foto.Comprobacion.Fallidos) {
       registro.Fallidos.push_back(fallido.Nombre);

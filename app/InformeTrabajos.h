@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/NombresEstado.h"
 #include "app/PlanNombres.h"
 #include "engine/TDHilo.h"
 
@@ -19,8 +20,7 @@ struct TRegistroTrabajo {
   std::int64_t Bytes = 0;
   double SegundosHecho = -1;       // to every byte on the device; -1: never
   double SegundosVerificado = -1;  // to every file read back and matched; -1: never
-  // "verified", "done", "done_with_omissions", "failed" or "removed"
-  const char* Resultado = "";
+  TResultado Resultado = TResultado::EnCurso;
   std::uint32_t Error = 0;
   std::vector<std::u16string> Fallidos;  // files that differed again after a copy made anew
   std::vector<TOmision> Omitidos;        // entries of the job left out on the stick

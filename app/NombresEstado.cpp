@@ -43,3 +43,65 @@ std::u16string EstadoTexto(TEstado estado, bool es_origen) {
   }
   return u"desconocido";
 }
+
+TResultado ResultadoDe(const TInstantanea& foto, bool con_omisiones) {
+  switch (foto.Estado) {
+    case TEstado::Reposo:
+      if (foto.DFin != 0) break;
+      [[fallthrough]];
+    case TEstado::Terminado:
+      if (con_omisiones) return TResultado::ConOmisiones;
+      return foto.Comprobacion.Verificado ? TResultado::Verificado : TResultado::Terminado;
+    case TEstado::Fallido:
+      return TResultado::Fallido;
+    case TEstado::Quitado:
+      return TResultado::Quitado;
+    default:
+      break;
+  }
+  return TResultado::EnCurso;
+}
+
+bool Completo(TResultado resultado) {
+  return resultado == TResultado::Verificado || resultado == TResultado::Terminado;
+}
+
+const char* ResultadoJson(TResultado resultado) {
+  switch (resultado) {
+    case TResultado::Verificado:
+      return "verified";
+    case TResultado::Terminado:
+      return "done";
+    case TResultado::ConOmisiones:
+      return "done_with_omissions";
+    case TResultado::Fallido:
+      return "failed";
+    case TResultado::Quitado:
+      return "removed";
+    case TResultado::Cancelado:
+      return "cancelled";
+    case TResultado::EnCurso:
+      break;
+  }
+  return "unfinished";
+}
+
+std::u16string ResultadoTexto(TResultado resultado) {
+  switch (resultado) {
+    case TResultado::Verificado:
+      return u"verificado";
+    case TResultado::Terminado:
+      return u"terminado";
+    case TResultado::ConOmisiones:
+      return u"terminado con omitidos";
+    case TResultado::Fallido:
+      return u"fallido";
+    case TResultado::Quitado:
+      return u"quitado";
+    case TResultado::Cancelado:
+      return u"cancelado";
+    case TResultado::EnCurso:
+      break;
+  }
+  return u"sin terminar";
+}

@@ -235,8 +235,7 @@ void TCorrida::Comprobar() {
 }
 
 void TCorrida::Terminar(TSeguido& destino) {
-  destino.Resultado =
-      destino.Omitidos.empty() ? TResultado::Terminado : TResultado::ConOmisiones;
+  destino.Resultado = ResultadoDe(destino.Foto, !destino.Omitidos.empty());
   if (!expulsar_) return;
   const std::size_t i = static_cast<std::size_t>(&destino - destinos_.data());
   destino.Expulsado = TExpulsado::EnCurso;

@@ -35,8 +35,8 @@ class TInformeJson final : public TInforme {
     // A stick read back and matched ends "verified", as its summary says.
     const bool verificado = ahora == TEstado::Terminado && !seguido.EsOrigen &&
                             seguido.Hilo->GetInstantanea().Comprobacion.Verificado;
-    Escribir(objeto.Ascii("from", EstadoJson(antes))
-                 .Ascii("to", verificado ? "verified" : EstadoJson(ahora)));
+    const char* a = verificado ? ResultadoJson(TResultado::Verificado) : EstadoJson(ahora);
+    Escribir(objeto.Ascii("from", EstadoJson(antes)).Ascii("to", a));
   }
 
   void Error(const TSeguido& seguido) override {
@@ -76,7 +76,7 @@ class TInformeJson final : public TInforme {
     std::string lista = "[";
     for (const TSeguido& d : destinos) {
       TObjetoJson objeto = Unidad(d);
-      objeto.Ascii("result", ResultadoJson(d))
+      objeto.Ascii("result", ResultadoJson(d.Resultado))
           .Entero("bytes_done", d.Foto.DPos)
           .Entero("bytes_total", d.Foto.DFin)
           .Json("error", ErrorJson(d.Error));

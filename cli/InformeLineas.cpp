@@ -70,7 +70,7 @@ class TInformeLineas final : public TInforme {
     int terminados = 0;
     for (const TSeguido& d : destinos) {
       Linea(NombreUnidad(d.Rec) + ": " + TextoSituacion(d));
-      if (d.Resultado == TResultado::Terminado) ++terminados;
+      if (Completo(d.Resultado)) ++terminados;
     }
     Linea("terminados " + std::to_string(terminados) + " de " + std::to_string(destinos.size()) +
           " destinos; estado de salida " + std::to_string(estado));

@@ -53,7 +53,7 @@ class TInformeTerminal final : public TInforme {
                int estado) override {
     Dibujar(origen, destinos);
     const auto terminados = std::count_if(destinos.begin(), destinos.end(), [](const auto& d) {
-      return d.Resultado == TResultado::Terminado;
+      return Completo(d.Resultado);
     });
     std::string linea = "Terminados " + std::to_string(terminados) + " de " +
                         std::to_string(destinos.size()) + " destinos";
@@ -98,7 +98,7 @@ class TInformeTerminal final : public TInforme {
     if (caben < destinos.size()) {
       const auto terminados =
           std::count_if(destinos.begin() + static_cast<std::ptrdiff_t>(caben), destinos.end(),
-                        [](const TSeguido& d) { return d.Resultado == TResultado::Terminado; });
+                        [](const TSeguido& d) { return Completo(d.Resultado); });
       agregar("... y " + std::to_string(destinos.size() - caben) + " destinos más, " +
               std::to_string(terminados) + " terminados");
     }

@@ -124,12 +124,12 @@ bool Servir(const TArgumentos& argumentos, TProgramaCli& cli) {
   return false;
 }
 
-// How a checked stick ended: "verified", "failed", "removed", "cancelled".
-const char* ResultadoComprobacion(const TComprobado& c) {
-  if (!c.Acabado) return "cancelled";
-  if (c.Foto.Estado == TEstado::Quitado) return "removed";
-  if (c.Foto.LEC == 0 && c.Foto.Comprobacion.Verificado) return "verified";
-  return "failed";
+// How a checked stick ended: verified, failed, removed or cancelled.
+TResultado ResultadoComprobacion(const TComprobado& c) {
+  if (!c.Acabado) return TResultado::Cancelado;
+  if (c.Foto.Estado == TEstado::Quitado) return TResultado::Quitado;
+  if (c.Foto.LEC == 0 && c.Foto.Comprobacion.Verificado) return TResultado::Verificado;
+  return TResultado::Fallido;
 }
 
 const char* FallaTexto(TFalla falla) {
@@ -146,14 +146,14 @@ const char* FallaTexto(TFalla falla) {
 // A checked stick's end, on standard output: one JSON object, or a line and one more per file
 // that is missing or differs.
 void InformarComprobacion(const TComprobado& c, bool json) {
-  const std::string resultado = ResultadoComprobacion(c);
+  const TResultado resultado = ResultadoComprobacion(c);
   const TComprobacionFoto& comprobacion = c.Foto.Comprobacion;
   if (json) {
     // Here a file is either missing or differing, never both.
     TObjetoJson objeto;
     objeto.Ascii("event", "verify").Ascii("time", FechaHoraIso(platform::Now()));
     CamposUnidad(objeto, c.Rec);
-    objeto.Ascii("result", resultado)
+    objeto.Ascii("result", ResultadoJson(resultado))
         .Entero("files", comprobacion.Archivos)
         .Entero("bytes_verified", comprobacion.Pos)
         .Entero("bytes_to_verify", comprobacion.Fin)
@@ -166,12 +166,12 @@ void InformarComprobacion(const TComprobado& c, bool json) {
     return;
   }
   const std::string quien = NombreUnidad(c.Rec) + ": ";
-  if (resultado == "verified") {
+  if (resultado == TResultado::Verificado) {
     EscribirLinea(quien + "verificado, " + std::to_string(comprobacion.Archivos) +
                   " archivos, " + platform::ToUtf8(TallaStr(comprobacion.Pos)));
-  } else if (resultado == "removed") {
+  } else if (resultado == TResultado::Quitado) {
     EscribirLinea(quien + "quitado antes de terminar la verificación");
-  } else if (resultado == "cancelled") {
+  } else if (resultado == TResultado::Cancelado) {
     EscribirLinea(quien + "verificación cancelada");
   } else if (!comprobacion.Fallidos.empty()) {
     EscribirLinea(quien + std::to_string(comprobacion.Fallidos.size()) +
@@ -360,7 +360,7 @@ int OrdenVerificar(const TArgumentos& argumentos, TSenales& senales) {
   const int senal = SeguirComprobaciones(cli, senales, finales, comprobados);
   for (const TComprobado& c : comprobados) {
     InformarComprobacion(c, argumentos.Json);
-    if (std::string(ResultadoComprobacion(c)) != "verified") estado = kSalidaFallo;
+    if (ResultadoComprobacion(c) != TResultado::Verificado) estado = kSalidaFallo;
   }
   if (senal != 0) estado = EstadoPorSenal(senal);
   return Salir(cli, estado);

@@ -9,7 +9,7 @@ int EstadoCopia(const std::vector<TSeguido>& destinos, int senal, bool origen_pe
   if (senal != 0) return EstadoPorSenal(senal);
   if (origen_perdido) return kSalidaFallo;
   for (const TSeguido& d : destinos) {
-    if (d.Resultado != TResultado::Terminado || d.Expulsado == TExpulsado::Fallo) {
+    if (!Completo(d.Resultado) || d.Expulsado == TExpulsado::Fallo) {
       return kSalidaFallo;
     }
   }

@@ -6,17 +6,9 @@
 #include <memory>
 #include <string>
 
+#include "app/NombresEstado.h"
 #include "app/PlanNombres.h"
 #include "engine/TDHilo.h"
-
-enum class TResultado {
-  EnCurso,     // not ended yet
-  Terminado,   // every byte it was given is on the drive
-  ConOmisiones,  // done, with entries of the job left out that its file system cannot hold
-  Fallido,     // in error
-  Quitado,     // the drive went away
-  Cancelado,   // cancelled by a signal before it was done
-};
 
 enum class TExpulsado { No, EnCurso, Si, Fallo };
 
@@ -35,10 +27,5 @@ struct TSeguido {
   std::uint64_t VueltasOrigenQuieto = 0;
 };
 
-// "verified" (done, every file read back and matched), "done", "done_with_omissions", "failed",
-// "removed", "cancelled", "unfinished".
-const char* ResultadoJson(const TSeguido& seguido);
-// "terminado", "terminado con omitidos", "fallido", "quitado", "cancelado", "sin terminar".
-std::u16string ResultadoTexto(TResultado resultado);
 // "UNO (E)": how the terminal names a drive.
 std::string NombreUnidad(const THRec& rec);

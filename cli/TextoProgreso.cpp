@@ -9,7 +9,7 @@
 
 int Porcentaje(const TSeguido& seguido) {
   const TInstantanea& foto = seguido.Foto;
-  if (foto.DFin <= 0) return seguido.Resultado == TResultado::Terminado ? 100 : 0;
+  if (foto.DFin <= 0) return Completo(seguido.Resultado) ? 100 : 0;
   if (foto.Estado == TEstado::Verificando && foto.Comprobacion.Fin > 0) {
     return static_cast<int>(
         std::clamp<std::int64_t>(foto.Comprobacion.Pos * 100 / foto.Comprobacion.Fin, 0, 100));
@@ -38,8 +38,6 @@ std::string TextoSituacion(const TSeguido& seguido) {
     if (seguido.Foto.LEC != 0) texto += u" " + TextoError(seguido.Foto.LEC);
   } else {
     texto = ResultadoTexto(seguido.Resultado);
-    if (seguido.Resultado == TResultado::Terminado && seguido.Foto.Comprobacion.Verificado)
-      texto += u", verificado";
     if (seguido.Error != 0) texto += u" " + TextoError(seguido.Error);
   }
   switch (seguido.Expulsado) {

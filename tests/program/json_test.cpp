@@ -130,4 +130,48 @@ TEST(JsonTest, EveryStateHasItsNames) {
   EXPECT_EQ(NombreConBarras(u"Fotos\\Viaje\\a.bin"), u"Fotos/Viaje/a.bin");
 }
 
+// How a destination's job ended, from its last snapshot, and the names every front end and the
+// job report give it.
+TEST(JsonTest, AJobsEndIsTakenFromItsSnapshotAndNamedOnce) {
+  const struct {
+    TEstado estado;
+    std::int64_t fin;
+    bool verificado;
+    bool omisiones;
+    TResultado resultado;
+    const char* json;
+    const char16_t* texto;
+    bool completo;
+  } casos[] = {
+      {TEstado::Terminado, 10, true, false, TResultado::Verificado, "verified", u"verificado",
+       true},
+      {TEstado::Terminado, 10, false, false, TResultado::Terminado, "done", u"terminado", true},
+      // Left out is left out, read back or not.
+      {TEstado::Terminado, 10, true, true, TResultado::ConOmisiones, "done_with_omissions",
+       u"terminado con omitidos", false},
+      // Given nothing: the stick already held it all.
+      {TEstado::Reposo, 0, false, false, TResultado::Terminado, "done", u"terminado", true},
+      {TEstado::Reposo, 10, false, false, TResultado::EnCurso, "unfinished", u"sin terminar",
+       false},
+      {TEstado::Verificando, 10, false, false, TResultado::EnCurso, "unfinished",
+       u"sin terminar", false},
+      // A check that had ended before does not make a failure verified.
+      {TEstado::Fallido, 10, true, false, TResultado::Fallido, "failed", u"fallido", false},
+      {TEstado::Quitado, 10, true, false, TResultado::Quitado, "removed", u"quitado", false},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.json);
+    TInstantanea foto;
+    foto.Estado = c.estado;
+    foto.DFin = c.fin;
+    foto.Comprobacion.Verificado = c.verificado;
+    EXPECT_EQ(ResultadoDe(foto, c.omisiones), c.resultado);
+    EXPECT_STREQ(ResultadoJson(c.resultado), c.json);
+    EXPECT_EQ(ResultadoTexto(c.resultado), c.texto);
+    EXPECT_EQ(Completo(c.resultado), c.completo);
+  }
+  EXPECT_STREQ(ResultadoJson(TResultado::Cancelado), "cancelled");
+  EXPECT_EQ(ResultadoTexto(TResultado::Cancelado), u"cancelado");
+}
+
 }  // namespace
