@@ -8,7 +8,6 @@
 
 #include "app/ArchivoDeUnidad.h"
 #include "app/ColaBloqueada.h"
-#include "app/ModoArrastre.h"
 #include "app/Ocupado.h"
 #include "app/TPrograma.h"
 #include "app/TallaStr.h"
@@ -24,14 +23,13 @@ namespace {
 
 using TLista = std::deque<std::unique_ptr<TFRec>>;
 
-// The end of every drop that got as far as its work, failed or not: every button back, the
-// cancel button as long as there is a drive, and no progress shown.
+// The end of every drop that got as far as its work, failed or not: work was given, and no
+// progress is shown.
 class TFinArrastre {
  public:
   explicit TFinArrastre(TPrograma& programa) : programa_(programa) {}
   ~TFinArrastre() {
-    for (TBoton& boton : programa_.Botones) boton.Enabled = true;
-    programa_.Botones[ToolButtonCancelar].Enabled = !programa_.DList.empty();
+    programa_.TrabajoDado = true;
     programa_.ProgresoTexto.clear();
     programa_.ProgresoValor = 0;
   }
@@ -318,13 +316,11 @@ void EliminarArrastrados(TPrograma& P, TLista& arrastrados, const std::vector<TD
 }  // namespace
 
 void TPrograma::WMDropFiles(const std::vector<std::string>& nombres) {
-  if (!ToolbarEnabled) return;
+  if (Ocupado) return;
   const int foco = Vista.ItemIndex();
   const TDHilo* primero =
       foco >= 0 && foco < static_cast<int>(DList.size()) ? DList[foco].get() : nullptr;
-  const TModoCopia modo = ModoEliminar(Botones[ToolButtonSumarRestar]) ? TModoCopia::Eliminar
-                                                                        : TModoCopia::Agregar;
-  const TResultadoCopia resultado = Copiar(nombres, Seleccionados(), modo, primero);
+  const TResultadoCopia resultado = Copiar(nombres, Seleccionados(), ModoArrastre, primero);
   Aviso = resultado.Aviso;
   if (!resultado.Origen) {
     if (MostrarMensaje) MostrarMensaje(u"Origen de copia no valido");
@@ -336,7 +332,7 @@ void TPrograma::WMDropFiles(const std::vector<std::string>& nombres) {
     if (it != DList.end() && it - DList.begin() < Vista.Count())
       Vista.SetSelected(static_cast<int>(it - DList.begin()), false);
   }
-  PonerModoAgregar(Botones[ToolButtonSumarRestar]);
+  ModoArrastre = TModoCopia::Agregar;
 }
 
 TResultadoCopia TPrograma::Copiar(const std::vector<std::string>& nombres,
@@ -420,8 +416,6 @@ void TPrograma::AsignarOrigen(const std::shared_ptr<TDHilo>& DH) {
     W->SetOD(DH);
     W->EsDestino();
   }
-  Botones[ToolButtonAbrirGuardar].ImageIndex = 3;
-  Botones[ToolButtonAbrirGuardar].Hint = u"Guardar";
 }
 
 TDHilo* TPrograma::EncontrarMontaje(const std::vector<std::shared_ptr<TDHilo>>& lista,

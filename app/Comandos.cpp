@@ -6,41 +6,23 @@
 #include <mutex>
 #include <thread>
 
-#include "app/ModoArrastre.h"
 #include "app/Ocupado.h"
 #include "app/UnidadEnAviso.h"
 #include "app/SinCopiar.h"
 #include "app/TPrograma.h"
 
-namespace {
+void TPrograma::ToolButtonContinuarDetenerClick() { Pausar(!Pausado); }
 
-// The stop/continue button is enabled again however its click ends.
-class TBotonDeshabilitado {
- public:
-  explicit TBotonDeshabilitado(TBoton& boton) : boton_(boton) { boton_.Enabled = false; }
-  ~TBotonDeshabilitado() { boton_.Enabled = true; }
-  TBotonDeshabilitado(const TBotonDeshabilitado&) = delete;
-  TBotonDeshabilitado& operator=(const TBotonDeshabilitado&) = delete;
-
- private:
-  TBoton& boton_;
-};
-
-}  // namespace
-
-void TPrograma::ToolButtonContinuarDetenerClick() {
-  TBoton& boton = Botones[ToolButtonContinuarDetener];
-  TBotonDeshabilitado deshabilitado(boton);
+void TPrograma::Pausar(bool pausar) {
   // Each worker stops where it holds no lock, so commands that take its lists go on working.
-  if (boton.ImageIndex == 0) {
-    for (const auto& hilo : DList) hilo->Suspend();
-    boton.ImageIndex = 1;
-    boton.Hint = u"Continuar operaciones.";
-  } else {
-    for (const auto& hilo : DList) hilo->Resume();
-    boton.ImageIndex = 0;
-    boton.Hint = u"Detener operaciones.";
+  for (const auto& hilo : DList) {
+    if (pausar) {
+      hilo->Suspend();
+    } else {
+      hilo->Resume();
+    }
   }
+  Pausado = pausar;
   // A second click cannot follow before the workers have had a turn to take the first.
   std::this_thread::sleep_for(std::chrono::milliseconds(Entorno->IntervaloTimer.load()));
 }
@@ -64,14 +46,12 @@ std::u16string TPrograma::Priorizar(const TDHilo* elegido) {
 }
 
 void TPrograma::ToolButtonCancelarClick() {
-  Botones[ToolButtonCancelar].Enabled = false;
   // The source is never cancelled, nor left selected.
   for (int i = std::min(static_cast<int>(DList.size()), Vista.Count()); i-- > 0;) {
     if (DList[i] == OCopia) Vista.SetSelected(i, false);
   }
   const std::u16string avisos = Cancelar(Seleccionados());
   if (!avisos.empty()) Aviso = avisos;
-  Botones[ToolButtonCancelar].Enabled = !DList.empty();
 }
 
 std::u16string TPrograma::Cancelar(const TUnidades& unidades) {
@@ -130,23 +110,10 @@ std::u16string TPrograma::Cancelar(const TUnidades& unidades) {
 }
 
 void TPrograma::ToolButtonSumarRestarClick() {
-  TBoton& boton = Botones[ToolButtonSumarRestar];
-  if (ModoEliminar(boton)) {
-    PonerModoAgregar(boton);
-  } else {
-    PonerModoEliminar(boton);
-  }
+  ModoArrastre =
+      ModoArrastre == TModoCopia::Agregar ? TModoCopia::Eliminar : TModoCopia::Agregar;
 }
 
 void TPrograma::ToolButtonAjusteProgresoClick() {
-  TBoton& boton = Botones[ToolButtonAjusteProgreso];
-  if (PanelConfigurarVisible) {
-    PanelConfigurarVisible = false;
-    boton.ImageIndex = 10;
-    boton.Hint = u"Ajustes.";
-  } else {
-    PanelConfigurarVisible = true;
-    boton.ImageIndex = 11;
-    boton.Hint = u"Progreso.";
-  }
+  PanelConfigurarVisible = !PanelConfigurarVisible;
 }

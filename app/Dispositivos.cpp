@@ -37,7 +37,7 @@ std::u16string NombrePorTipo(std::uint32_t tipo) {
 }  // namespace
 
 void TPrograma::ToolButtonActualizarClick() {
-  Botones[ToolButtonActualizar].Enabled = false;
+  Actualizando = true;
   try {
     const int foco = Vista.ItemIndex();
     const std::uint32_t serie_enfocada =
@@ -159,8 +159,7 @@ void TPrograma::ToolButtonActualizarClick() {
   } catch (...) {
     // The list shows what was found so far; the buttons come back below in every case.
   }
-  Botones[ToolButtonActualizar].Enabled = true;
-  Botones[ToolButtonCancelar].Enabled = !DList.empty();
+  Actualizando = false;
 }
 
 TDHilo* TPrograma::SinRespuesta(const std::vector<std::shared_ptr<TDHilo>>& lista,
@@ -206,7 +205,7 @@ void TPrograma::QuitarDesaparecidos() {
 }
 
 void TPrograma::SondeosRespondidos() {
-  if (Sondeos.Respondidos() && ToolbarEnabled && Botones[ToolButtonActualizar].Enabled) {
+  if (Sondeos.Respondidos() && !Ocupado && !Actualizando) {
     ToolButtonActualizarClick();
   }
 }

@@ -21,18 +21,15 @@
 
 namespace {
 
-// The end of both commands however they end: no progress shown. An open also gives back the
-// buttons of queued work.
+// The end of both commands however they end: no progress shown. After an open, stopping and
+// prioritising apply.
 class TFinLista {
  public:
   TFinLista(TPrograma& programa, bool abrir) : programa_(programa), abrir_(abrir) {}
   ~TFinLista() {
     programa_.ProgresoValor = 0;
     programa_.ProgresoTexto.clear();
-    if (abrir_) {
-      programa_.Botones[ToolButtonContinuarDetener].Enabled = true;
-      programa_.Botones[ToolButtonPriorizar].Enabled = true;
-    }
+    if (abrir_) programa_.TrabajoDado = true;
   }
   TFinLista(const TFinLista&) = delete;
   TFinLista& operator=(const TFinLista&) = delete;
@@ -131,7 +128,7 @@ void AvisosDeLista(std::vector<std::u16string>& avisos, const TPlanLista& plan) 
 
 void TPrograma::ToolButtonAbrirGuardarClick() {
   std::string ruta;
-  if (Botones[ToolButtonAbrirGuardar].ImageIndex == 3) {
+  if (OCopia) {
     // A name once chosen is kept for the rest of the run: later saves write to it again.
     if (RutaListaGuardada.empty()) {
       if (!DialogoGuardar || !DialogoGuardar(&ruta)) return;

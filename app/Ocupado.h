@@ -23,9 +23,9 @@ class TCursorOcupado {
 class TBarraOcupada {
  public:
   explicit TBarraOcupada(TPrograma& programa) : programa_(programa), cursor_(programa) {
-    programa_.ToolbarEnabled = false;
+    programa_.Ocupado = true;
   }
-  ~TBarraOcupada() { programa_.ToolbarEnabled = true; }
+  ~TBarraOcupada() { programa_.Ocupado = false; }
   TBarraOcupada(const TBarraOcupada&) = delete;
   TBarraOcupada& operator=(const TBarraOcupada&) = delete;
 

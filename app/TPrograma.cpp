@@ -75,16 +75,6 @@ TPrograma::TPrograma(std::shared_ptr<platform::Env> env) : TPrograma(SinVista, s
 
 TPrograma::TPrograma(TVistaDispositivos& vista, std::shared_ptr<platform::Env> env)
     : Entorno(std::make_shared<TEntorno>(std::move(env))), Vista(vista) {
-  Botones[ToolButtonContinuarDetener] = {0, u"Detener operaciones.", false};
-  Botones[ToolButtonAbrirGuardar] = {2, u"Abrir.", true};
-  Botones[ToolButtonPriorizar] = {4, u"Priorizar el dispositivo seleccionado.", false};
-  Botones[ToolButtonCancelar] = {5, u"Cancelar operaciones en dispositivos seleccionados.", false};
-  Botones[ToolButtonActualizar] = {6, u"Actualizar estado de los dispositivos conectados.", true};
-  Botones[ToolButtonSumarRestar] = {7, u"Al arrastrar agregar.", true};
-  Botones[ToolButtonListar] = {9, u"Crear listado.", true};
-  Botones[ToolButtonVerificar] = {12, u"Verificar los dispositivos seleccionados con su manifiesto.",
-                                  true};
-  Botones[ToolButtonAjusteProgreso] = {10, u"Ajustes.", true};
   // Inactive, on port 80, until the settings say otherwise.
   IdHTTPServer = platform::MakeHttpServer([this](std::string_view destino) {
     return PaginaHTTP ? PaginaHTTP(destino) : platform::HttpAnswer();
@@ -217,7 +207,7 @@ void TPrograma::TimerVTimer() {
 TFila TPrograma::Fila(const TDHilo& hilo) const {
   TFila fila = TFila::De(hilo.GetInstantanea());
   const auto it = Trabajos.find(hilo.GetId());
-  fila.Detenido = Botones[ToolButtonContinuarDetener].ImageIndex != 0 && hilo.Suspended();
+  fila.Detenido = Pausado && hilo.Suspended();
   // Counted after the snapshot: a drive seen done has the files given up for it counted too.
   for (const TDHilo::TSinLeer& archivo : hilo.VerSinLeer()) {
     if (it == Trabajos.end() || it->second.NombresOmitidos.count(archivo.DNombre) == 0)

@@ -1,6 +1,7 @@
-// The main window's state and commands in plain C++: the device workers, the source, the
-// settings the engine reads, the toolbar's state and the progress of long commands. The Qt
-// window shows this state and forwards its events here; tests drive it directly.
+// The program core in plain C++: the device workers, the source, the settings the engine reads,
+// the commands (Resultados.h) and the state they leave, and the progress of long commands. The
+// Qt window and the command line are its clients: the window draws its toolbar from this state
+// (gui/EstadoBotones.h) and forwards its events here; tests drive it directly.
 #pragma once
 
 #include <array>
@@ -42,26 +43,6 @@ std::u16string VersionPrograma();
 // it, ~/.config/orsanta/ (an installed program). Empty when neither can be told.
 std::string RutaConfiguracionPara(const std::string& carpeta_programa, const char* xdg_config_home,
                                   const char* home);
-
-// The eight toolbar buttons, left to right.
-enum TBotonId {
-  ToolButtonContinuarDetener,
-  ToolButtonAbrirGuardar,
-  ToolButtonPriorizar,
-  ToolButtonCancelar,
-  ToolButtonActualizar,
-  ToolButtonSumarRestar,
-  ToolButtonListar,
-  ToolButtonVerificar,
-  ToolButtonAjusteProgreso,
-  kNumBotones
-};
-
-struct TBoton {
-  int ImageIndex = 0;
-  std::u16string Hint;
-  bool Enabled = true;
-};
 
 class TPrograma {
  public:
@@ -172,6 +153,9 @@ class TPrograma {
   // The workers whose items are selected in the device list, in its order.
   TUnidades Seleccionados() const;
 
+  // Stops every worker where it holds no lock, or lets them all go on.
+  void Pausar(bool pausar);
+
   // Toolbar commands.
   void ToolButtonContinuarDetenerClick();
   void ToolButtonPriorizarClick();
@@ -184,7 +168,7 @@ class TPrograma {
   void ToolButtonVerificarClick();
 
   // Drops: full Linux paths in the order delivered, copied (Copiar) to the selected items in the
-  // mode of the add/delete button. Ignored while the toolbar is disabled.
+  // drop mode. Ignored while a long command is under way.
   void WMDropFiles(const std::vector<std::string>& nombres);
   // Makes DH the source: its own role, every other worker a destination of it.
   void AsignarOrigen(const std::shared_ptr<TDHilo>& DH);
@@ -276,8 +260,13 @@ class TPrograma {
   // shows it under the summary line (and below the text of a message box) until the next
   // command. Empty: the command showed its own effect.
   std::u16string Aviso;
-  std::array<TBoton, kNumBotones> Botones;
-  bool ToolbarEnabled = true;
+  // The state the toolbar shows; the window draws its buttons from it.
+  bool Ocupado = false;  // a long command is under way: no other may start
+  bool Pausado = false;  // the user stopped every worker
+  TModoCopia ModoArrastre = TModoCopia::Agregar;  // what a drop does to its destinations
+  // A drop or a copy list has given work in this run: stopping and prioritising apply.
+  bool TrabajoDado = false;
+  bool Actualizando = false;  // a refresh is under way
   bool PanelConfigurarVisible = false;
 
   // Hooks the window sets: repaint the memory bar, process pending window messages, show the

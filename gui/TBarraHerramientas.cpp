@@ -34,8 +34,7 @@ TBarraHerramientas::TBarraHerramientas(QWidget* parent) : QToolBar(parent) {
   }
 }
 
-void TBarraHerramientas::Mostrar(const std::array<TBoton, kNumBotones>& botones,
-                                 bool habilitada) {
+void TBarraHerramientas::Mostrar(const std::array<TBoton, kNumBotones>& botones) {
   for (int i = 0; i < kNumBotones; ++i) {
     const TBoton& estado = botones[i];
     QToolButton* boton = botones_[i];
@@ -44,6 +43,6 @@ void TBarraHerramientas::Mostrar(const std::array<TBoton, kNumBotones>& botones,
       imagenes_[i] = estado.ImageIndex;
     }
     boton->setToolTip(QString::fromStdU16String(estado.Hint));
-    boton->setEnabled(estado.Enabled && habilitada);
+    boton->setEnabled(estado.Enabled);
   }
 }

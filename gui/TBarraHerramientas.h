@@ -1,11 +1,11 @@
-// The toolbar (ToolBarHerramientas): the program's eight buttons, left to right in TBotonId
-// order, each showing the image, hint and enabled state the program gives it.
+// The toolbar (ToolBarHerramientas): the program's nine buttons, left to right in TBotonId
+// order, each showing the image, hint and enabled state the program's state gives it.
 #pragma once
 
 #include <QToolBar>
 #include <array>
 
-#include "app/TPrograma.h"
+#include "gui/EstadoBotones.h"
 
 class QToolButton;
 
@@ -15,8 +15,7 @@ class TBarraHerramientas final : public QToolBar {
  public:
   explicit TBarraHerramientas(QWidget* parent);
 
-  // A button is enabled when it is and the whole toolbar is.
-  void Mostrar(const std::array<TBoton, kNumBotones>& botones, bool habilitada);
+  void Mostrar(const std::array<TBoton, kNumBotones>& botones);
 
  signals:
   void Pulsado(TBotonId boton);

@@ -137,7 +137,7 @@ TFormDList::TFormDList(QWidget* parent)
       QMetaObject::invokeMethod(app, [] { QApplication::beep(); }, Qt::QueuedConnection);
   });
   connect(herramientas_, &TBarraHerramientas::Pulsado, this, &TFormDList::BotonPulsado);
-  lista_->AceptaArchivos = [this] { return programa_->ToolbarEnabled; };
+  lista_->AceptaArchivos = [this] { return !programa_->Ocupado; };
   connect(lista_, &TListaDispositivos::ArchivosSoltados, this, &TFormDList::ArchivosSoltados);
   timer_ = new QTimer(this);
   timer_->setObjectName(QStringLiteral("TimerV"));
@@ -191,7 +191,7 @@ TFormDList::~TFormDList() {
 void TFormDList::BotonPulsado(TBotonId boton) {
   // A long command lets clicks through while it processes messages; the buttons may still look
   // enabled until the next tick, but a disabled toolbar takes no command.
-  if (!programa_->ToolbarEnabled) return;
+  if (programa_->Ocupado) return;
   programa_->Aviso.clear();
   switch (boton) {
     case ToolButtonContinuarDetener:
@@ -251,7 +251,7 @@ void TFormDList::TimerVTimer() {
 }
 
 void TFormDList::MostrarEstado() {
-  herramientas_->Mostrar(programa_->Botones, programa_->ToolbarEnabled);
+  herramientas_->Mostrar(EstadoBotones(*programa_));
   resumen_->setText(QString::fromStdU16String(TextoResumen(Resumir(programa_->Filas()))));
   aviso_->setText(QString::fromStdU16String(programa_->Aviso));
   aviso_->setVisible(!programa_->Aviso.empty());

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/TPrograma.h"
+#include "gui/EstadoBotones.h"
 
 class QLabel;
 class QTimer;

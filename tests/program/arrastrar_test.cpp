@@ -131,8 +131,6 @@ TEST_F(ArrastrarTest, TheFirstDropChoosesTheSource) {
     EXPECT_FALSE(Hilo(letra)->EsLaFuente());
   }
   EXPECT_EQ(programa.Caption, NombrePrograma() + u" leyendo desde [FUENTE]");
-  EXPECT_EQ(programa.Botones[ToolButtonAbrirGuardar].ImageIndex, 3);
-  EXPECT_EQ(programa.Botones[ToolButtonAbrirGuardar].Hint, u"Guardar");
   // Nothing was selected: nothing queued, no message, never busy.
   EXPECT_TRUE(Cola().empty());
   EXPECT_TRUE(mensajes.empty());
@@ -154,13 +152,13 @@ TEST_P(CopiaArrastradaTest, DroppedEntriesArriveWholeOnEverySelectedDrive) {
   ASSERT_EQ(programa.OCopia, Hilo(u'D'));
 
   // Everything is given back at once, before any copy ends.
-  EXPECT_TRUE(programa.ToolbarEnabled);
-  for (int i = 0; i < kNumBotones; ++i) EXPECT_TRUE(programa.Botones[i].Enabled) << i;
+  EXPECT_FALSE(programa.Ocupado);
+  EXPECT_TRUE(programa.TrabajoDado);
   // Busy for the drop, then for the prioritise that ends it.
   EXPECT_EQ(cursores, (std::vector<bool>{true, false, true, false}));
   EXPECT_TRUE(programa.ProgresoTexto.empty());
   EXPECT_EQ(programa.ProgresoValor, 0);
-  EXPECT_EQ(programa.Botones[ToolButtonSumarRestar].ImageIndex, 7);
+  EXPECT_EQ(programa.ModoArrastre, TModoCopia::Agregar);
 
   ASSERT_TRUE(EsperarTrabajos(programa.DList));
   const fs::path origen = Raiz(u'D') / "Fotos";
@@ -349,8 +347,7 @@ TEST_F(ArrastrarTest, DeleteModeCancelsQueuedCopiesAndDeletesEntriesBeforeTheirF
   Seleccionar({u'E', u'F'});
   programa.ToolButtonSumarRestarClick();
   Soltar({viaje, suelto});
-  EXPECT_EQ(programa.Botones[ToolButtonSumarRestar].ImageIndex, 7);
-  EXPECT_EQ(programa.Botones[ToolButtonSumarRestar].Hint, u"Al arrastrar agregar.");
+  EXPECT_EQ(programa.ModoArrastre, TModoCopia::Agregar);
   const auto cola = Cola();
   ASSERT_EQ(cola.size(), 1u);
   EXPECT_EQ(cola.at(u"Fotos\\suelto.bin").destinos, std::vector<TIdDestino>{Hilo(u'G')->GetId()});
@@ -387,12 +384,12 @@ TEST_F(ArrastrarTest, DeleteModeNeverDeletesThroughALinkOnTheStick) {
 }
 
 TEST_F(ArrastrarTest, WithoutASourceOnlyADropFromAListedDriveIsTaken) {
-  programa.ToolbarEnabled = false;
+  programa.Ocupado = true;
   Soltar({Raiz(u'D') / "Fotos"});
   EXPECT_EQ(programa.OCopia, nullptr);
   EXPECT_TRUE(mensajes.empty());
 
-  programa.ToolbarEnabled = true;
+  programa.Ocupado = false;
   Soltar({"/proc/self", Raiz(u'D') / "Fotos"});  // no drive holds the first name
   EXPECT_EQ(programa.OCopia, nullptr);
   EXPECT_EQ(mensajes, std::vector<std::u16string>{u"Origen de copia no valido"});
@@ -410,7 +407,7 @@ TEST_F(ArrastrarTest, ADropFromAnotherDriveShowsTheMessageAndChangesNothing) {
   Soltar({Raiz(u'E') / "ajeno.bin"});
   EXPECT_EQ(mensajes, std::vector<std::u16string>{u"Origen de copia no valido"});
   EXPECT_EQ(programa.OCopia, Hilo(u'D'));
-  EXPECT_EQ(programa.Botones[ToolButtonSumarRestar].ImageIndex, 8);
+  EXPECT_EQ(programa.ModoArrastre, TModoCopia::Eliminar);
   const auto despues = Cola();
   ASSERT_EQ(despues.size(), antes.size());
   EXPECT_EQ(despues.begin()->second.destinos, antes.begin()->second.destinos);

@@ -84,7 +84,6 @@ TEST_F(ComandosTest, CancelWithoutASourceEndsTheSelectedWorkersUntilTheNextRefre
   EXPECT_EQ(Letras(), u"DG");
   EXPECT_EQ(vista.Count(), 2);
   EXPECT_EQ(vista.seleccion, (std::vector<bool>{false, false}));
-  EXPECT_TRUE(programa.Botones[ToolButtonCancelar].Enabled);
   EXPECT_EQ(cursores, (std::vector<bool>{true, false}));
   EXPECT_TRUE(Esperar([&] { return E->Finished() && F->Finished(); }));
 
@@ -117,7 +116,6 @@ TEST_F(ComandosTest, CancelWithASourceKeepsItAndTakesTheOthersOutOfItsWork) {
     for (const auto& rec : cola) EXPECT_EQ(rec->DList, std::vector<TIdDestino>{F->GetId()});
     programa.OCopia->UnLockFList();
   }
-  EXPECT_TRUE(programa.Botones[ToolButtonCancelar].Enabled);
 
   programa.ToolButtonContinuarDetenerClick();
   EXPECT_TRUE(Esperar([&] { return E->Finished(); }));
@@ -127,49 +125,41 @@ TEST_F(ComandosTest, CancelWithASourceKeepsItAndTakesTheOthersOutOfItsWork) {
 TEST_F(ComandosTest, CancelWithNothingSelectedChangesNothing) {
   programa.ToolButtonCancelarClick();
   EXPECT_EQ(Letras(), u"DEFG");
-  EXPECT_TRUE(programa.Botones[ToolButtonCancelar].Enabled);
 
   for (const char16_t* letra : {u"D", u"E", u"F", u"G"}) drives->Remove(letra);
   programa.ToolButtonActualizarClick();
   programa.ToolButtonCancelarClick();
   EXPECT_EQ(Letras(), u"");
-  EXPECT_FALSE(programa.Botones[ToolButtonCancelar].Enabled);
 }
 
 TEST_F(ComandosTest, PrioritiseWithoutASourceDoesNothing) {
   vista.SetItemIndex(1);
   programa.ToolButtonPriorizarClick();
   EXPECT_TRUE(cursores.empty());
-  EXPECT_TRUE(programa.ToolbarEnabled);
+  EXPECT_FALSE(programa.Ocupado);
   EXPECT_EQ(programa.OCopia, nullptr);
 }
 
-TEST_F(ComandosTest, TwoStateButtonsSwapImageAndHintOnEveryClick) {
+TEST_F(ComandosTest, TwoStateButtonsSwapTheirStateOnEveryClick) {
   const struct {
-    TBotonId boton;
+    const char* nombre;
     void (TPrograma::*click)();
-    int imagen[2];
-    const char16_t* hint[2];
+    bool (*estado)(const TPrograma&);
   } casos[] = {
-      {ToolButtonSumarRestar, &TPrograma::ToolButtonSumarRestarClick, {8, 7},
-       {u"Al arrastar eliminar.", u"Al arrastrar agregar."}},
-      {ToolButtonAjusteProgreso, &TPrograma::ToolButtonAjusteProgresoClick, {11, 10},
-       {u"Progreso.", u"Ajustes."}},
-      {ToolButtonContinuarDetener, &TPrograma::ToolButtonContinuarDetenerClick, {1, 0},
-       {u"Continuar operaciones.", u"Detener operaciones."}},
+      {"eliminar", &TPrograma::ToolButtonSumarRestarClick,
+       [](const TPrograma& P) { return P.ModoArrastre == TModoCopia::Eliminar; }},
+      {"ajustes", &TPrograma::ToolButtonAjusteProgresoClick,
+       [](const TPrograma& P) { return P.PanelConfigurarVisible; }},
+      {"pausa", &TPrograma::ToolButtonContinuarDetenerClick,
+       [](const TPrograma& P) { return P.Pausado; }},
   };
   for (const auto& c : casos) {
     for (int vez = 0; vez < 2; ++vez) {
-      SCOPED_TRACE(testing::Message() << c.boton << " click " << vez + 1);
+      SCOPED_TRACE(testing::Message() << c.nombre << " click " << vez + 1);
       (programa.*c.click)();
-      EXPECT_EQ(programa.Botones[c.boton].ImageIndex, c.imagen[vez]);
-      EXPECT_EQ(programa.Botones[c.boton].Hint, c.hint[vez]);
       const bool primera = vez == 0;
-      if (c.boton == ToolButtonAjusteProgreso) {
-        EXPECT_EQ(programa.PanelConfigurarVisible, primera);
-      }
-      if (c.boton == ToolButtonContinuarDetener) {
-        EXPECT_TRUE(programa.Botones[c.boton].Enabled);
+      EXPECT_EQ(c.estado(programa), primera);
+      if (c.click == &TPrograma::ToolButtonContinuarDetenerClick) {
         for (const auto& hilo : programa.DList) EXPECT_EQ(hilo->Suspended(), primera);
       }
     }
@@ -262,7 +252,7 @@ TEST(ComandosEstresTest, CommandsInAnyOrderWhileCopyingLoseNothing) {
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     }
-    if (programa.Botones[ToolButtonContinuarDetener].ImageIndex == 1) {
+    if (programa.Pausado) {
       programa.ToolButtonContinuarDetenerClick();
     }
   });

@@ -195,7 +195,6 @@ TEST_F(EntradasTest, RecordsThatReachOutsideAVolumeAreRefusedAndCounted) {
        {u"bien.bin", u"bien.bin", std::int64_t{1} << 62}})));
   // Not one record left: nothing is chosen, and every refusal is counted.
   EXPECT_EQ(programa->OCopia, nullptr);
-  EXPECT_EQ(programa->Botones[ToolButtonAbrirGuardar].ImageIndex, 2);
   ASSERT_EQ(mensajes.size(), 1u);
   EXPECT_TRUE(Contiene(mensajes, u"9 registros rechazados")) << std::string(mensajes[0].begin(), mensajes[0].end());
   EXPECT_TRUE(Contiene(mensajes, u"no tiene nada que copiar"));
@@ -296,9 +295,8 @@ TEST_F(EntradasTest, AListWithNothingToDoSaysSoAndTheButtonStillOpens) {
   programa->ToolButtonAbrirGuardarClick();
   EXPECT_EQ(mensajes, std::vector<std::u16string>{u"La lista de copia no tiene nada que copiar."});
   EXPECT_EQ(programa->OCopia, nullptr);
-  EXPECT_EQ(programa->Botones[ToolButtonAbrirGuardar].ImageIndex, 2);
   EXPECT_EQ(programa->Caption, NombrePrograma());
-  EXPECT_TRUE(programa->ToolbarEnabled);
+  EXPECT_FALSE(programa->Ocupado);
   programa->ToolButtonAbrirGuardarClick();
   EXPECT_EQ(preguntas, 2);
 }

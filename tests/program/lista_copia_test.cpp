@@ -182,7 +182,7 @@ TEST_F(ListaCopiaTest, TheSaveNameIsAskedOnceAndWrittenOverAfterwards) {
   std::vector<std::unique_ptr<TFRec>> registros;
   registros.push_back(std::move(rec));
   Encolar(std::move(registros));
-  ASSERT_EQ(programa.Botones[ToolButtonAbrirGuardar].ImageIndex, 3);
+  ASSERT_NE(programa.OCopia, nullptr);
 
   int preguntas = 0;
   bool acepta = false;
@@ -219,10 +219,9 @@ TEST_F(ListaCopiaTest, ASourceThatIsNotPluggedInGivesTheMessageAndChangesNothing
   EXPECT_EQ(preguntas, 1);
   EXPECT_EQ(mensajes, std::vector<std::u16string>{u"Origen de copia no valido"});
   EXPECT_EQ(programa.OCopia, nullptr);
-  EXPECT_EQ(programa.Botones[ToolButtonAbrirGuardar].ImageIndex, 2);
   EXPECT_EQ(programa.Caption, NombrePrograma());
   for (const auto& hilo : programa.DList) EXPECT_TRUE(Cola(*hilo).empty());
-  EXPECT_TRUE(programa.ToolbarEnabled);
+  EXPECT_FALSE(programa.Ocupado);
   EXPECT_TRUE(programa.ProgresoTexto.empty());
   EXPECT_EQ(cursores, (std::vector<bool>{true, false}));
 
@@ -263,9 +262,7 @@ TEST_F(ListaCopiaTest, AnOpenedRecordGetsThePresentDestinationsThatLackIt) {
                                            {u"otra_talla.bin", u"F"},
                                            {u"otro_minuto.bin", u"E"}}));
   EXPECT_TRUE(mensajes.empty());
-  EXPECT_EQ(programa.Botones[ToolButtonAbrirGuardar].ImageIndex, 3);
-  EXPECT_TRUE(programa.Botones[ToolButtonContinuarDetener].Enabled);
-  EXPECT_TRUE(programa.Botones[ToolButtonPriorizar].Enabled);
+  EXPECT_TRUE(programa.TrabajoDado);
   // Each destination's work total takes its records in whole sectors.
   EXPECT_TRUE(Esperar([&] { return Hilo(u'E')->GetDFin() == 3 * 512; }));
   EXPECT_TRUE(Esperar([&] { return Hilo(u'F')->GetDFin() == 512; }));
@@ -345,9 +342,9 @@ TEST_P(ListaCortadaTest, KeepsTheRecordsBeforeTheEnd) {
   // Said so: the list is not all there.
   ASSERT_EQ(mensajes.size(), 1u);
   EXPECT_NE(mensajes[0].find(u"incompleta"), std::u16string::npos);
-  EXPECT_TRUE(programa.ToolbarEnabled);
+  EXPECT_FALSE(programa.Ocupado);
   EXPECT_TRUE(programa.ProgresoTexto.empty());
-  EXPECT_TRUE(programa.Botones[ToolButtonContinuarDetener].Enabled);
+  EXPECT_TRUE(programa.TrabajoDado);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fin, ListaCortadaTest, ::testing::Bool(),
@@ -368,7 +365,7 @@ TEST_F(ListaCopiaTest, OpeningHoldsNoLockWhileTheWindowGetsItsMessages) {
   programa.ProcesarMensajes = [&] {
     const bool libre = programa.SincronizadorListas.try_lock();
     if (libre) programa.SincronizadorListas.unlock();
-    puntos.push_back({programa.ProgresoTexto, !libre, programa.ToolbarEnabled});
+    puntos.push_back({programa.ProgresoTexto, !libre, !programa.Ocupado});
   };
   Fuente("uno.bin", 1);
   Fuente("dos.bin", 1);
@@ -382,7 +379,7 @@ TEST_F(ListaCopiaTest, OpeningHoldsNoLockWhileTheWindowGetsItsMessages) {
   EXPECT_FALSE(puntos.back().bloqueada);  // the closing refresh, after the records
   EXPECT_TRUE(programa.ProgresoTexto.empty());
   EXPECT_EQ(programa.ProgresoValor, 0);
-  EXPECT_TRUE(programa.ToolbarEnabled);
+  EXPECT_FALSE(programa.Ocupado);
 }
 
 TEST_F(ListaCopiaTest, SavingShowsItsProgressWithoutLettingMessagesIn) {

@@ -372,7 +372,7 @@ TEST_F(ListadosTest, SelectedRowsAreListedTopFirst) {
   EXPECT_TRUE(fs::exists(Ruta("E/f/g/" + NombreListado())));
   EXPECT_FALSE(fs::exists(Ruta("H/" + NombreListado())));
   EXPECT_EQ(cursor, (std::vector<bool>{true, false}));
-  EXPECT_TRUE(programa.ToolbarEnabled);
+  EXPECT_FALSE(programa.Ocupado);
   // Each worker is given back the state it had.
   EXPECT_FALSE(Por(u'E')->Suspended());
   EXPECT_TRUE(Por(u'F')->Suspended());

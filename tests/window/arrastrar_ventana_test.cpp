@@ -152,7 +152,7 @@ class ArrastrarVentanaTest : public QObject {
 
   void aDisabledToolbarRefusesDropsAndClicks() {
     Seleccionar({u'E'});
-    Programa().ToolbarEnabled = false;
+    Programa().Ocupado = true;
     QVERIFY(!Soltar({Raiz(u'D') / "Fotos/Viaje"}));
     // Not even a drop that skipped the entry is taken.
     QMimeData datos;
@@ -165,7 +165,7 @@ class ArrastrarVentanaTest : public QObject {
     QCOMPARE(ventana_->windowTitle(), QString::fromStdU16String(NombrePrograma()));
     // Nor a click that reaches a button before the window shows it disabled.
     Boton("ToolButtonSumarRestar")->click();
-    QCOMPARE(Programa().Botones[ToolButtonSumarRestar].ImageIndex, 7);
+    QCOMPARE(Programa().ModoArrastre, TModoCopia::Agregar);
   }
 
   // Closed in the middle of a copy: it asks, then shows its wait while every worker ends and

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "gui/ColoresQt.h"
+#include "gui/EstadoBotones.h"
 #include "gui/GeometriaVentana.h"
 #include "gui/ImagenesHerramientas.h"
 #include "gui/TFormDList.h"
@@ -245,7 +246,12 @@ class VentanaTest : public QObject {
   void botonesAlEmpezar() {
     unidades_->Poner(u'D', 0x1111, u"UNO");
     TFormDList& ventana = Abrir();
-    const auto& botones = ventana.Programa().Botones;
+    const auto botones = EstadoBotones(ventana.Programa());
+    // No source yet, no work given: open, but nothing to stop or prioritise.
+    QCOMPARE(botones[ToolButtonAbrirGuardar].ImageIndex, 2);
+    QVERIFY(!botones[ToolButtonContinuarDetener].Enabled);
+    QVERIFY(!botones[ToolButtonPriorizar].Enabled);
+    QVERIFY(botones[ToolButtonCancelar].Enabled);
     for (int i = 0; i < kNumBotones; ++i) {
       QToolButton* boton = Boton(TBotonId(i));
       QCOMPARE(boton->toolTip(), QString::fromStdU16String(botones[i].Hint));
@@ -255,39 +261,46 @@ class VentanaTest : public QObject {
   }
 
   void botonesSiguenAlPrograma_data() {
+    QTest::addColumn<QString>("estado");
     QTest::addColumn<TBotonId>("id");
     QTest::addColumn<int>("imagen");
+    QTest::addColumn<QString>("pista");
     QTest::addColumn<bool>("habilitado");
-    QTest::addColumn<bool>("barraHabilitada");
-    QTest::addColumn<bool>("esperado");
-    QTest::newRow("continuar") << ToolButtonContinuarDetener << 1 << true << true << true;
-    QTest::newRow("guardar") << ToolButtonAbrirGuardar << 3 << true << true << true;
-    QTest::newRow("eliminar deshabilitado")
-        << ToolButtonSumarRestar << 8 << false << true << false;
-    QTest::newRow("progreso con la barra deshabilitada")
-        << ToolButtonAjusteProgreso << 11 << true << false << false;
-    QTest::newRow("cancelar, ambos deshabilitados")
-        << ToolButtonCancelar << 5 << false << false << false;
+    QTest::newRow("pausado") << "pausado" << ToolButtonContinuarDetener << 1
+                             << "Continuar operaciones." << true;
+    QTest::newRow("sin trabajo") << "" << ToolButtonPriorizar << 4
+                                 << "Priorizar el dispositivo seleccionado." << false;
+    QTest::newRow("eliminar") << "eliminar" << ToolButtonSumarRestar << 8
+                              << "Al arrastar eliminar." << true;
+    QTest::newRow("ajustes") << "ajustes" << ToolButtonAjusteProgreso << 11 << "Progreso."
+                             << true;
+    QTest::newRow("actualizando") << "actualizando" << ToolButtonActualizar << 6
+                                  << "Actualizar estado de los dispositivos conectados." << false;
+    QTest::newRow("ocupado") << "ocupado" << ToolButtonListar << 9 << "Crear listado." << false;
   }
 
-  // The timer shows the program's buttons whatever command changed them.
+  // The timer shows the program's state on the buttons whatever command changed it.
   void botonesSiguenAlPrograma() {
+    QFETCH(QString, estado);
     QFETCH(TBotonId, id);
     QFETCH(int, imagen);
+    QFETCH(QString, pista);
     QFETCH(bool, habilitado);
-    QFETCH(bool, barraHabilitada);
-    QFETCH(bool, esperado);
     TFormDList& ventana = Abrir();
     TPrograma& programa = ventana.Programa();
-    programa.Botones[id] = {imagen, u"Pista de prueba.", habilitado};
-    programa.ToolbarEnabled = barraHabilitada;
+    programa.TrabajoDado = programa.Pausado = estado == "pausado";
+    if (estado == "eliminar") programa.ModoArrastre = TModoCopia::Eliminar;
+    programa.PanelConfigurarVisible = estado == "ajustes";
+    programa.Actualizando = estado == "actualizando";
+    programa.Ocupado = estado == "ocupado";
     QToolButton* boton = Boton(id);
-    QTRY_COMPARE(boton->toolTip(), QStringLiteral("Pista de prueba."));
-    QCOMPARE(boton->isEnabled(), esperado);
+    QTRY_COMPARE(boton->toolTip(), pista);
+    QTRY_COMPARE(boton->isEnabled(), habilitado);
     QVERIFY(MismaImagen(boton->icon(), imagen));
-    if (!barraHabilitada) {
+    if (estado == "ocupado") {
       for (int i = 0; i < kNumBotones; ++i) QVERIFY(!Boton(TBotonId(i))->isEnabled());
     }
+    programa.Actualizando = programa.Ocupado = false;
   }
 
   // Every state of every button has a picture of its own.
