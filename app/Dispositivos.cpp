@@ -2,6 +2,7 @@
 // back under another letter keeps its worker, its queued work and its selection. Every volume
 // of the drive table takes part, however many there are.
 #include <algorithm>
+#include <set>
 
 #include "engine/BuscarPorID.h"
 #include "app/UnidadEnAviso.h"
@@ -36,7 +37,14 @@ std::u16string NombrePorTipo(std::uint32_t tipo) {
 
 }  // namespace
 
-void TPrograma::ToolButtonActualizarClick() {
+void TPrograma::ToolButtonActualizarClick() { Actualizar(false); }
+
+void TPrograma::SeguirMontajes() {
+  if (!Ocupado && !Actualizando && Entorno->Env->CurrentDrives()->TableChanged())
+    Actualizar(true);
+}
+
+void TPrograma::Actualizar(bool automatica) {
   Actualizando = true;
   try {
     const int foco = Vista.ItemIndex();
@@ -47,12 +55,6 @@ void TPrograma::ToolButtonActualizarClick() {
       DList[i]->Seleccionado = static_cast<int>(i) < Vista.Count() && Vista.Selected(i);
     }
     Vista.Clear();
-    // Rows of sticks pulled during a job go now; their workers were ended then, and a stick
-    // that is back gets a new one.
-    {
-      std::unique_lock<std::shared_mutex> lock(SincronizadorListas);
-      std::erase_if(DList, [](const auto& hilo) { return hilo->GetEstado() == TEstado::Quitado; });
-    }
 
     // In the order of the drives' names, which Orden keeps for the rows. The volumes are
     // probed off this thread (TSondeos): only the drive table is read here.
@@ -67,7 +69,11 @@ void TPrograma::ToolButtonActualizarClick() {
         usables.push_back(unidad);
       }
     }
-    const std::vector<TSondeo> sondeos = Sondeos.Sondear(unidades, usables, PlazoSondeo);
+    // One that follows the mount table runs on the timer, in the middle of whatever is shown:
+    // it never waits long for a slow stick, which gets its row when its answer comes.
+    const std::chrono::milliseconds plazo =
+        automatica ? std::min(PlazoSondeo, kPlazoSondeoAutomatico) : PlazoSondeo;
+    const std::vector<TSondeo> sondeos = Sondeos.Sondear(unidades, usables, plazo);
     for (std::size_t i = 0; i < usables.size(); ++i) {
       const platform::DriveEntry& unidad = usables[i];
       const TSondeo& sondeo = sondeos[i];
@@ -93,6 +99,18 @@ void TPrograma::ToolButtonActualizarClick() {
       ranuras.push_back(std::move(ranura));
     }
 
+    // Rows of sticks pulled during a job go now, their workers ended then; a stick that is back
+    // gets a new one. A refresh that follows the mount table keeps the others, so that the
+    // row says the stick was pulled until the user refreshes.
+    {
+      std::set<std::uint32_t> series;
+      for (const TRanura& ranura : ranuras) series.insert(ranura.Serie);
+      std::unique_lock<std::shared_mutex> lock(SincronizadorListas);
+      std::erase_if(DList, [&](const auto& hilo) {
+        return hilo->GetEstado() == TEstado::Quitado &&
+               (!automatica || series.count(hilo->GetAppRec().ID) != 0);
+      });
+    }
     const std::vector<TDHilo*> por_id = ListaPorID();
     for (std::size_t i = 0; i < ranuras.size(); ++i) {
       if (ranuras[i].Serie == 0 && !ranuras[i].SinRespuesta) continue;
@@ -127,7 +145,8 @@ void TPrograma::ToolButtonActualizarClick() {
     for (size_t i = DList.size(); i-- > 0;) {
       const std::shared_ptr<TDHilo> hilo = DList[i];
       if (hilo->Orden != 0 || hilo == OCopia) continue;
-      if (sin_respuesta && hilo->GetAppRec().ID != 0) {
+      if ((sin_respuesta && hilo->GetAppRec().ID != 0) ||
+          (automatica && hilo->GetEstado() == TEstado::Quitado)) {
         hilo->Orden = ++orden_aplazado;
         continue;
       }

@@ -182,6 +182,7 @@ void TPrograma::TimerVTimer() {
   }
   SondeosRespondidos();
   QuitarDesaparecidos();
+  SeguirMontajes();
   // A job that ended has changed the drive's free space: what was read before it (at the
   // refresh or the drop) is stale, and a shortfall counted then would stay on the row.
   for (const auto& hilo : DList) {

@@ -105,9 +105,16 @@ class TPrograma {
   // respuesta" whose worker has serial 0: it is never a source or a destination, nor listed,
   // until its answer comes (SondeosRespondidos refreshes again then).
   void ToolButtonActualizarClick();
+  // The refresh; `automatica` when it follows a change of the mount table: the rows of sticks
+  // pulled during their job then stay, marked removed, until a refresh by hand.
+  void Actualizar(bool automatica);
+  // Every timer tick: a refresh when a volume has been mounted or unmounted since the last
+  // one, so that a stick plugged in shows without a click.
+  void SeguirMontajes();
   // How long a refresh waits for the drives' probes before it shows the rows of those that
   // have not answered "Sin respuesta" and goes on.
   std::chrono::milliseconds PlazoSondeo{400};
+  static constexpr std::chrono::milliseconds kPlazoSondeoAutomatico{400};
   // Every timer tick: a refresh when a probe that had not answered has answered.
   void SondeosRespondidos();
   // Every timer tick: a destination whose drive left the mount table during a job keeps its

@@ -25,6 +25,9 @@ class Drives {
   // Main thread (device refresh). Re-reads the volume table and returns every drive in it, in
   // the order of their names (DriveNameBefore). There is no limit to their number.
   virtual std::vector<DriveEntry> ListDrives() = 0;
+  // Main thread. Whether a volume has been mounted, unmounted or mounted elsewhere since
+  // ListDrives last read the table. Cheap enough for every timer tick.
+  virtual bool TableChanged() = 0;
 
   // Any thread. The calls below name a drive by its mount point as ListDrives or DriveOf gave
   // it (trailing slashes do not matter) and read the table as last read; one that is not in it

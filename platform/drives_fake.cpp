@@ -40,6 +40,7 @@ class FakeDrivesImpl final : public FakeDrives {
       *same = std::move(entry);
     }
     NameUnnamed();
+    changed_ = true;
     return drives_[index].Drive.Letter;
   }
 
@@ -48,16 +49,23 @@ class FakeDrivesImpl final : public FakeDrives {
     const std::u16string canonical = CanonicalDriveName(name);
     std::erase_if(drives_, [&](const Entry& e) { return e.Drive.Letter == canonical; });
     NameUnnamed();
+    changed_ = true;
   }
 
   std::vector<DriveEntry> ListDrives() override {
     std::lock_guard lock(mutex_);
+    changed_ = false;
     std::vector<DriveEntry> list;
     for (const Entry& e : drives_) list.push_back({e.Drive.Letter, e.Drive.Directory});
     std::sort(list.begin(), list.end(), [](const DriveEntry& a, const DriveEntry& b) {
       return DriveNameBefore(a.Name, b.Name);
     });
     return list;
+  }
+
+  bool TableChanged() override {
+    std::lock_guard lock(mutex_);
+    return changed_;
   }
 
   std::uint32_t GetDriveType(const std::string& mount_point) override {
@@ -179,6 +187,7 @@ class FakeDrivesImpl final : public FakeDrives {
 
   std::mutex mutex_;
   std::vector<Entry> drives_;  // guarded by mutex_; in the order of Put
+  bool changed_ = false;        // guarded by mutex_; a Put or Remove since the last ListDrives
   DriveNamer namer_;           // guarded by mutex_
 };
 

@@ -88,8 +88,10 @@ class LinuxDrives final : public Drives {
   std::vector<DriveEntry> ListDrives() override {
     std::lock_guard refresh(refresh_mutex_);
     std::vector<Volume> volumes;
-    for (const VolumeMount& mount :
-         SelectVolumeMounts(ParseMountInfo(ReadMountInfo()), MountsDirectory)) {
+    const std::vector<VolumeMount> mounts =
+        SelectVolumeMounts(ParseMountInfo(ReadMountInfo()), MountsDirectory);
+    listed_ = Places(mounts);
+    for (const VolumeMount& mount : mounts) {
       Volume volume;
       if (Describe(mount, &volume)) volumes.push_back(std::move(volume));
     }
@@ -106,6 +108,12 @@ class LinuxDrives final : public Drives {
     std::lock_guard lock(table_mutex_);
     table_ = std::move(volumes);
     return list;
+  }
+
+  bool TableChanged() override {
+    std::lock_guard refresh(refresh_mutex_);
+    return Places(SelectVolumeMounts(ParseMountInfo(ReadMountInfo()), MountsDirectory)) !=
+           listed_;
   }
 
   std::uint32_t GetDriveType(const std::string& mount_point) override {
@@ -221,9 +229,18 @@ class LinuxDrives final : public Drives {
     return false;
   }
 
+  // Which volume is mounted where: what a change of the table is judged by.
+  static std::vector<std::string> Places(const std::vector<VolumeMount>& mounts) {
+    std::vector<std::string> places;
+    for (const VolumeMount& mount : mounts)
+      places.push_back(mount.Identity + '\n' + mount.Record.MountPoint);
+    return places;
+  }
+
   // Lock order: refresh_mutex_, then table_mutex_.
   std::mutex refresh_mutex_;  // serialises refreshes
   DriveNamer namer_;          // guarded by refresh_mutex_
+  std::vector<std::string> listed_;  // guarded by refresh_mutex_: Places at the last ListDrives
   std::mutex table_mutex_;
   std::vector<Volume> table_;  // guarded by table_mutex_: the table as last read, in name order
 };

@@ -405,6 +405,37 @@ TEST_F(LoopDrivesTest, LabelSerialTypeAndSectorSize) {
   EXPECT_EQ(rest, "dir/file");
 }
 
+// A stick plugged in, pulled, or mounted again elsewhere changes the table; reading it again
+// settles it.
+TEST_F(LoopDrivesTest, MountsAndUnmountsChangeTheTableUntilItIsReadAgain) {
+  auto drives = MakeLinuxDrives();
+  drives->ListDrives();
+  EXPECT_FALSE(drives->TableChanged());
+  LoopVolume volume(Labeled("ENCHUFADO"));
+  ASSERT_TRUE(volume.ok()) << volume.error();
+  EXPECT_TRUE(drives->TableChanged());
+  EXPECT_NE(NameAt(drives->ListDrives(), volume.mount_point()), u"");
+  EXPECT_FALSE(drives->TableChanged());
+  ASSERT_TRUE(volume.Remount());
+  EXPECT_TRUE(drives->TableChanged());
+  drives->ListDrives();
+  ASSERT_TRUE(volume.Unmount());
+  EXPECT_TRUE(drives->TableChanged());
+  drives->ListDrives();
+  EXPECT_FALSE(drives->TableChanged());
+}
+
+TEST(FakeDrivesTest, PutAndRemoveChangeTheTableUntilItIsReadAgain) {
+  auto drives = MakeFakeDrives();
+  EXPECT_FALSE(drives->TableChanged());
+  drives->Put(MakeFake(u'E', "/tmp"));
+  EXPECT_TRUE(drives->TableChanged());
+  drives->ListDrives();
+  EXPECT_FALSE(drives->TableChanged());
+  drives->Remove(u"E");
+  EXPECT_TRUE(drives->TableChanged());
+}
+
 // A stick is shown the same way whatever it is formatted as: its label, the serial its file
 // system's UUID gives, its sector size and its space.
 TEST_F(LoopDrivesTest, EveryFileSystemShowsItsLabelSerialSectorsAndSpace) {

@@ -147,6 +147,50 @@ TEST_F(DispositivosTest, AVanishedVolumeLosesItsWorker) {
   EXPECT_EQ(perdido->GetEstado(), TEstado::Quitado);  // announced, and not undone by its end
 }
 
+// Every timer tick follows the mount table: a stick plugged in, pulled or mounted elsewhere shows
+// without a click, known by its serial; a stick pulled during its job keeps its row, removed,
+// until a refresh by hand, and when it comes back it gets a row of its own again.
+TEST_F(DispositivosTest, TheListFollowsTheMountTableWithoutARefresh) {
+  Poner(u'D', u"UNO", 0x11);
+  Poner(u'E', u"DOS", 0x22);
+  programa.FormCreate();
+  const auto dos = Por(u'E');
+  programa.TimerVTimer();
+  EXPECT_EQ(Por(u'E'), dos);
+
+  Poner(u'F', u"TRES", 0x33);
+  programa.TimerVTimer();
+  EXPECT_EQ(Letras(), (std::vector<std::u16string>{u"D", u"E", u"F"}));
+  EXPECT_EQ(vista.Count(), 3);
+
+  drives->Remove(u"E");
+  Poner(u'G', u"DOS", 0x22);
+  programa.TimerVTimer();
+  EXPECT_EQ(Letras(), (std::vector<std::u16string>{u"D", u"F", u"G"}));
+  EXPECT_EQ(Por(u'G'), dos);
+
+  const auto tres = Por(u'F');
+  tres->MarcarQuitado();
+  drives->Remove(u"F");
+  programa.TimerVTimer();
+  EXPECT_EQ(Letras(), (std::vector<std::u16string>{u"D", u"G", u"F"}));
+  EXPECT_EQ(vista.Count(), 3);
+  EXPECT_EQ(tres->GetEstado(), TEstado::Quitado);
+
+  Poner(u'H', u"TRES", 0x33);
+  programa.TimerVTimer();
+  EXPECT_EQ(Letras(), (std::vector<std::u16string>{u"D", u"G", u"H"}));
+  EXPECT_NE(Por(u'H'), tres);
+  EXPECT_NE(Por(u'H')->GetEstado(), TEstado::Quitado);
+
+  Por(u'H')->MarcarQuitado();
+  drives->Remove(u"H");
+  programa.TimerVTimer();
+  EXPECT_EQ(Letras().size(), 3u);
+  programa.ToolButtonActualizarClick();
+  EXPECT_EQ(Letras(), (std::vector<std::u16string>{u"D", u"G"}));
+}
+
 // With a source chosen, a vanished destination leaves the queued records and is ended by the
 // source; the source itself stays, first in the list, even when its own drive is gone.
 TEST_F(DispositivosTest, WithASourceVanishedDestinationsAreHandedToIt) {
@@ -338,6 +382,7 @@ class UnidadesLentas final : public platform::Drives {
   }
 
   std::vector<platform::DriveEntry> ListDrives() override { return tabla_->ListDrives(); }
+  bool TableChanged() override { return tabla_->TableChanged(); }
   std::uint32_t GetDriveType(const std::string& m) override { return tabla_->GetDriveType(m); }
   bool GetVolumeInformation(const std::string& m, std::u16string* nombre,
                             std::uint32_t* serie) override {

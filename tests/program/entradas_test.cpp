@@ -521,6 +521,7 @@ class TablaMontajeReal final : public platform::Drives {
   explicit TablaMontajeReal(std::shared_ptr<platform::Drives> tabla)
       : tabla_(std::move(tabla)), linux_(platform::MakeLinuxDrives()) {}
   std::vector<platform::DriveEntry> ListDrives() override { return tabla_->ListDrives(); }
+  bool TableChanged() override { return tabla_->TableChanged(); }
   std::uint32_t GetDriveType(const std::string& m) override { return tabla_->GetDriveType(m); }
   bool GetVolumeInformation(const std::string& m, std::u16string* n, std::uint32_t* s) override {
     return tabla_->GetVolumeInformation(m, n, s);
