@@ -111,7 +111,8 @@ std::string CarpetaInformesDelUsuario() {
 }
 
 void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double segundos,
-                                double ahora, const std::vector<TOmision>& omitidos) {
+                                double ahora, const std::vector<TOmision>& omitidos,
+                                std::int64_t pos_inicio) {
   TSeguimiento& s = seguimientos_[id];
   const TEstado estado = foto.Estado;
   const bool activo = estado == TEstado::EnCola || estado == TEstado::Escribiendo ||
@@ -121,16 +122,12 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
         estado == TEstado::Terminado || estado == TEstado::Fallido || estado == TEstado::Quitado;
     if (!activo && !(acabado && foto.DFin > s.FinVisto)) {
       s.Visto = segundos;
-      s.PosVista = foto.DPos;
       s.FinVisto = foto.DFin;
       return;
     }
     s.EnCurso = true;
     s.Inicio = s.Visto >= 0 ? s.Visto : segundos;
     s.Hecho = -1;
-    // Never looked at before: a job under way counts from this look, one already over from the
-    // worker's start.
-    s.PosInicio = s.Visto >= 0 ? s.PosVista : activo ? foto.DPos : 0;
   }
   if (s.Hecho < 0 && (estado == TEstado::Verificando || estado == TEstado::Terminado)) {
     s.Hecho = segundos - s.Inicio;
@@ -141,7 +138,7 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   registro.Etiqueta = foto.HRec.Nombre;
   registro.Serie = foto.HRec.ID;
   registro.Archivos = foto.Comprobacion.Archivos;
-  registro.Bytes = foto.DPos - s.PosInicio;
+  registro.Bytes = foto.DPos - pos_inicio;
   registro.SegundosHecho = s.Hecho;
   registro.Resultado = ResultadoDe(foto, !omitidos.empty());
   if (estado == TEstado::Terminado) {
@@ -155,7 +152,6 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   }
   s = {};
   s.Visto = segundos;
-  s.PosVista = foto.DPos;
   s.FinVisto = foto.DFin;
   Escribir(registro);
 }

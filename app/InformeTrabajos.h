@@ -44,19 +44,18 @@ class TInformeTrabajos {
   const std::string& Carpeta() const { return carpeta_; }
 
   // A destination's snapshot at `segundos` of a steady clock, and `ahora` of the program's, with
-  // what its job left out.
+  // what its job left out and where its byte count stood when the job was given
+  // (`pos_inicio`): a job first looked at while under way is counted whole.
   void Observar(TIdDestino id, const TInstantanea& foto, double segundos, double ahora,
-                const std::vector<TOmision>& omitidos);
+                const std::vector<TOmision>& omitidos, std::int64_t pos_inicio);
 
  private:
   struct TSeguimiento {
     bool EnCurso = false;
     double Inicio = 0;
     double Hecho = -1;
-    std::int64_t PosInicio = 0;
     // The last look while no job was followed: the job that follows began after it.
     double Visto = -1;
-    std::int64_t PosVista = 0;
     std::int64_t FinVisto = 0;
   };
   void Escribir(const TRegistroTrabajo& registro) const;

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <map>
 #include <set>
 
 #include "app/TPrograma.h"
@@ -401,7 +402,9 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
   const ValorJson& resumen = sucesos.back();
   EXPECT_EQ(resumen.Texto("event"), "summary");
   EXPECT_EQ(resumen.Entero("status"), 0);
+  std::map<std::string, std::int64_t> bytes_resumen;
   for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
+    bytes_resumen[d.Texto("label")] = d.Entero("bytes_total").value_or(-1);
     EXPECT_EQ(d.Texto("result"), "verified");
     EXPECT_EQ(d.Entero("bytes_done"), d.Entero("bytes_total"));
     EXPECT_GT(d.Entero("bytes_total").value_or(0), 5 << 20);
@@ -417,7 +420,8 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
     const auto registro = LeerJson(linea);
     ASSERT_TRUE(registro.has_value()) << linea;
     EXPECT_EQ(registro->Texto("result"), "verified") << linea;
-    EXPECT_GT(registro->Entero("bytes").value_or(0), 5 << 20) << linea;
+    // The whole job, however late the first look at it came.
+    EXPECT_EQ(registro->Entero("bytes"), bytes_resumen[registro->Texto("label")]) << linea;
     etiquetas_informe.insert(registro->Texto("label"));
   }
   EXPECT_EQ(etiquetas_informe, etiquetas);

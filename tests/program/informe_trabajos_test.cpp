@@ -37,6 +37,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
     std::string csv;  // the record's line less its time; empty: no record
     std::string resultado;
     std::vector<TOmision> omitidos = {};
+    std::int64_t inicio = -1;  // where the job's byte count began; -1: at the first look's
   } casos[] = {
       {"verificado",
        {{10, TEstado::EnCola, 1000},
@@ -65,6 +66,13 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
        "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,done_with_omissions,,\n",
        "done_with_omissions",
        {{u"Fotos\\por qué?.txt", u"nombre no permitido en exFAT: '?'"}}},
+      // First looked at halfway: the bytes written before that look are the job's too.
+      {"visto_a_medias",
+       {{10, TEstado::Escribiendo, 2001000}, {12, TEstado::Terminado, 4001000, 0, true}},
+       "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,verified,,\n",
+       "verified",
+       {},
+       1000},
   };
   for (const auto& caso : casos) {
     testing_support::TempFolder carpeta;
@@ -83,7 +91,8 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       for (const std::u16string& nombre : paso.fallidos) {
         foto.Comprobacion.Fallidos.push_back({nombre, TFalla::Contenido});
       }
-      informe.Observar(7, foto, paso.segundos, 45000.5, caso.omitidos);
+      informe.Observar(7, foto, paso.segundos, 45000.5, caso.omitidos,
+                       caso.inicio >= 0 ? caso.inicio : caso.pasos[0].pos);
     }
     if (caso.csv.empty()) {
       EXPECT_FALSE(std::filesystem::exists(raiz / "informe.csv")) << caso.nombre;
