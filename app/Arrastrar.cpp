@@ -400,6 +400,10 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
       resultado.Rechazados.push_back({W, nombre + u" se ha quitado."});
     } else if (W->GetLEC() != 0) {
       resultado.Rechazados.push_back({W, nombre + u" está en error."});
+    } else if (W->GetAppRec().Montaje == "/") {
+      // What runs the machine is never written over by a copy, whoever selected it.
+      resultado.Rechazados.push_back(
+          {W, nombre + u" es el volumen del sistema: no se copia en él."});
     } else {
       resultado.Aceptados.push_back(W);
     }

@@ -5,9 +5,12 @@
 #include <filesystem>
 
 #include "app/TPrograma.h"
+#include "platform/drives.h"
+#include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
 #include "tests/support/esperar.h"
 #include "tests/support/granja.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/unidades_volumenes.h"
 
 namespace {
@@ -125,6 +128,48 @@ TEST_F(OrdenesTest, ACancelTakesOutOnlyTheDrivesItNames) {
   ASSERT_EQ(Copiar(Raiz(u'D') / "Fotos", Hilos({u'F'})).Aceptados, Hilos({u'F'}));
   ASSERT_TRUE(testing_support::EsperarTrabajos(Hilos({u'F'})));
   EXPECT_EQ(CompararArboles(Raiz(u'D') / "Fotos", Raiz(u'F') / "Fotos"), "");
+}
+
+// The system's own volume is no destination, however it is named: nothing is queued for it.
+TEST(OrdenesSistemaTest, TheSystemVolumeIsRefused) {
+  testing_support::TempFolder carpeta;
+  const std::shared_ptr<platform::FakeDrives> unidades = platform::MakeFakeDrives();
+  unidades->Put({u"C", "/", u"", 0xC0, platform::DRIVE_FIXED});
+  for (const char* letra : {"D", "E"}) {
+    fs::create_directory(fs::path(carpeta.path()) / letra);
+    unidades->Put({platform::FromUtf8(letra), carpeta.path() + "/" + letra, u"",
+                   letra[0] == 'D' ? 0xD0u : 0xE0u});
+  }
+  EscribirAzar(fs::path(carpeta.path()) / "D/a.bin", 1000, 1);
+  platform::SetDrives(unidades);
+  {
+    TPrograma programa;
+    programa.FormCreate();
+    ASSERT_EQ(programa.DList.size(), 3u);
+    const auto letra = [&](char16_t l) {
+      for (const auto& hilo : programa.DList) {
+        if (hilo->GetAppRec().Letra == std::u16string(1, l)) return hilo;
+      }
+      return std::shared_ptr<TDHilo>();
+    };
+    const std::string archivo = carpeta.path() + "/D/a.bin";
+    ASSERT_EQ(programa.Copiar({archivo}, {}, TModoCopia::Agregar, nullptr).Origen, letra(u'D'));
+    ASSERT_TRUE(testing_support::Detener(*programa.OCopia));
+    const TResultadoCopia copia =
+        programa.Copiar({archivo}, {letra(u'C'), letra(u'E')}, TModoCopia::Agregar, nullptr);
+    EXPECT_EQ(copia.Aceptados, TUnidades{letra(u'E')});
+    ASSERT_EQ(copia.Rechazados.size(), 1u);
+    EXPECT_EQ(copia.Rechazados[0].Unidad, letra(u'C'));
+    EXPECT_NE(copia.Rechazados[0].Motivo.find(u"volumen del sistema"), std::u16string::npos);
+    auto& cola = programa.OCopia->LockFList();
+    ASSERT_EQ(cola.size(), 1u);
+    EXPECT_EQ(cola.front()->DList, std::vector<TIdDestino>{letra(u'E')->GetId()});
+    programa.OCopia->UnLockFList();
+    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
+    programa.FormDestroy();
+    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+  }
+  platform::SetDrives(nullptr);
 }
 
 }  // namespace
