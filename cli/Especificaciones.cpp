@@ -93,6 +93,11 @@ bool ElegirDestinos(const std::vector<std::string>& especificaciones,
         *error = spec + ": es el volumen de origen de la copia";
         return false;
       }
+      // A copy never writes the system's own volume; refused here, before anything is done.
+      if (origen != nullptr && lista[i]->GetAppRec().Montaje == "/") {
+        *error = spec + ": es el volumen del sistema: no se copia en él";
+        return false;
+      }
       elegidos[i] = true;
     }
   }

@@ -94,7 +94,7 @@ TEST_F(DestinosTest, ALabelASerialAMountPointOrEveryRemovableVolume) {
   EXPECT_EQ(Elegir({"\xFFx"}), "I");
 }
 
-TEST_F(DestinosTest, WhatNamesNoVolumeOrTheSourceIsRefused) {
+TEST_F(DestinosTest, WhatNamesNoVolumeTheSourceOrTheSystemVolumeIsRefused) {
   EXPECT_EQ(Elegir({"PALO", "NADA"}).rfind("error: NADA", 0), 0u);
   EXPECT_EQ(Elegir({"palo"}).rfind("error:", 0), 0u);  // labels keep their case
   EXPECT_EQ(Elegir({"000000AA"}).rfind("error:", 0), 0u);
@@ -102,6 +102,8 @@ TEST_F(DestinosTest, WhatNamesNoVolumeOrTheSourceIsRefused) {
   EXPECT_NE(Elegir({"FUENTE"}).find("origen"), std::string::npos);
   EXPECT_NE(Elegir({"000000D0"}).find("origen"), std::string::npos);
   EXPECT_NE(Elegir({carpeta.path() + "/fuente"}).find("origen"), std::string::npos);
+  EXPECT_NE(Elegir({"/"}).find("volumen del sistema"), std::string::npos);
+  EXPECT_NE(Elegir({"11111111"}).find("volumen del sistema"), std::string::npos);
 }
 
 TEST_F(DestinosTest, ThePathsOfACopyLieOnOneListedVolume) {
