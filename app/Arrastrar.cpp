@@ -388,6 +388,7 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
       resultado.Rechazados.push_back(
           {W, UnidadEnAviso(W->GetAppRec()) + u" ya no está en la lista de unidades."});
   }
+  const std::shared_ptr<platform::Drives> unidades = Entorno->Env->CurrentDrives();
   // In the list's order, each once.
   for (const auto& W : DList) {
     if (std::find(destinos.begin(), destinos.end(), W) == destinos.end()) continue;
@@ -400,10 +401,10 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
       resultado.Rechazados.push_back({W, nombre + u" se ha quitado."});
     } else if (W->GetLEC() != 0) {
       resultado.Rechazados.push_back({W, nombre + u" está en error."});
-    } else if (W->GetAppRec().Montaje == "/") {
+    } else if (unidades->IsSystemDisk(W->GetAppRec().Montaje)) {
       // What runs the machine is never written over by a copy, whoever selected it.
       resultado.Rechazados.push_back(
-          {W, nombre + u" es el volumen del sistema: no se copia en él."});
+          {W, nombre + u" está en el disco del sistema: no se copia en él."});
     } else {
       resultado.Aceptados.push_back(W);
     }

@@ -29,7 +29,7 @@ struct TResultadoCopia {
   std::shared_ptr<TDHilo> Origen;
   // The destinations the paths were given to (or deleted from), and those named that are no
   // destination: the source, a drive in error, one whose probe has not answered, one pulled,
-  // the system's own volume.
+  // one on the system's disk.
   TUnidades Aceptados;
   std::vector<TRechazo> Rechazados;
   // What was done, or why nothing was, as the window's notice says it.

@@ -48,7 +48,7 @@ bool ElegirDestinos(const std::vector<std::string>& especificaciones,
     if (spec == "removable") {
       for (std::size_t i = 0; i < lista.size(); ++i) {
         const THRec rec = lista[i]->GetAppRec();
-        if (lista[i].get() != origen && rec.Montaje != "/" &&
+        if (lista[i].get() != origen && !unidades.IsSystemDisk(rec.Montaje) &&
             unidades.GetDriveType(rec.Montaje) == platform::DRIVE_REMOVABLE) {
           encontrados.push_back(i);
         }
@@ -94,8 +94,8 @@ bool ElegirDestinos(const std::vector<std::string>& especificaciones,
         return false;
       }
       // A copy never writes the system's own volume; refused here, before anything is done.
-      if (origen != nullptr && lista[i]->GetAppRec().Montaje == "/") {
-        *error = spec + ": es el volumen del sistema: no se copia en él";
+      if (origen != nullptr && unidades.IsSystemDisk(lista[i]->GetAppRec().Montaje)) {
+        *error = spec + ": está en el disco del sistema: no se copia en él";
         return false;
       }
       elegidos[i] = true;

@@ -33,6 +33,9 @@ class Drives {
   // it (trailing slashes do not matter) and read the table as last read; one that is not in it
   // fails with ERROR_PATH_NOT_FOUND (DRIVE_NO_ROOT_DIR for the type).
   virtual std::uint32_t GetDriveType(const std::string& mount_point) = 0;
+  // Whether the volume is the system's own ("/") or lies on a disk the running system needs (the
+  // disk of /, /boot, /boot/efi, /usr, /var, /home or a swap area): a copy never writes it.
+  virtual bool IsSystemDisk(const std::string& mount_point) = 0;
   // Volume label (may be empty) and serial. False when the volume cannot be read.
   virtual bool GetVolumeInformation(const std::string& mount_point, std::u16string* name,
                                     std::uint32_t* serial) = 0;
@@ -75,6 +78,7 @@ struct FakeDrive {
   std::uint32_t SectorSize = 512;
   bool Readable = true;  // false: GetVolumeInformation fails (an empty card reader)
   std::string FileSystem = {};  // what GetFileSystemName gives
+  bool System = false;  // on a disk the system needs (a drive at "/" always is)
 };
 
 class FakeDrives : public Drives {

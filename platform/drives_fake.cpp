@@ -63,6 +63,11 @@ class FakeDrivesImpl final : public FakeDrives {
     return list;
   }
 
+  bool IsSystemDisk(const std::string& mount_point) override {
+    FakeDrive drive;
+    return Find(mount_point, &drive) && (drive.System || drive.Directory == "/");
+  }
+
   bool TableChanged() override {
     std::lock_guard lock(mutex_);
     return changed_;

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/drive_names.h"
@@ -31,6 +32,7 @@ struct Volume {
   std::uint32_t Type = DRIVE_UNKNOWN;
   std::string SysPath;  // block device in sysfs, "" for none
   std::string DevPath;  // block device node, "" for none
+  bool System = false;  // the system's own volume, or on a disk the system needs
 };
 
 bool Fail(ErrorCode code) {
@@ -88,12 +90,19 @@ class LinuxDrives final : public Drives {
   std::vector<DriveEntry> ListDrives() override {
     std::lock_guard refresh(refresh_mutex_);
     std::vector<Volume> volumes;
-    const std::vector<VolumeMount> mounts =
-        SelectVolumeMounts(ParseMountInfo(ReadMountInfo()), MountsDirectory);
+    const std::vector<MountRecord> records = ParseMountInfo(ReadMountInfo());
+    const std::vector<VolumeMount> mounts = SelectVolumeMounts(records, MountsDirectory);
     listed_ = Places(mounts);
+    std::string swaps;
+    ReadTextFile("/proc/swaps", &swaps);
+    const std::set<std::string> system_disks = SystemDisks(records, swaps);
     for (const VolumeMount& mount : mounts) {
       Volume volume;
-      if (Describe(mount, &volume)) volumes.push_back(std::move(volume));
+      if (!Describe(mount, &volume)) continue;
+      volume.System = volume.Record.MountPoint == "/" ||
+                      (!volume.SysPath.empty() &&
+                       system_disks.count(DiskOf(volume.SysPath)) != 0);
+      volumes.push_back(std::move(volume));
     }
     std::vector<DriveNamer::Volume> seen;
     for (const Volume& volume : volumes)
@@ -119,6 +128,11 @@ class LinuxDrives final : public Drives {
   std::uint32_t GetDriveType(const std::string& mount_point) override {
     Volume volume;
     return Find(mount_point, &volume) ? volume.Type : DRIVE_NO_ROOT_DIR;
+  }
+
+  bool IsSystemDisk(const std::string& mount_point) override {
+    Volume volume;
+    return Find(mount_point, &volume) && volume.System;
   }
 
   bool GetVolumeInformation(const std::string& mount_point, std::u16string* name,

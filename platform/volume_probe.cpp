@@ -28,12 +28,6 @@ std::string RealPath(const std::string& path) {
 
 bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
-// The disk of a partition (its parent directory in sysfs), or the device itself.
-std::string DiskOf(const std::string& sys_path) {
-  if (Exists(sys_path + "/partition")) return sys_path.substr(0, sys_path.rfind('/'));
-  return sys_path;
-}
-
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -117,6 +111,41 @@ std::string UdevProperty(const std::string& udev_data, const std::string& dev_pa
 }
 
 }  // namespace
+
+std::string DiskOf(const std::string& sys_path) {
+  if (Exists(sys_path + "/partition")) return sys_path.substr(0, sys_path.rfind('/'));
+  return sys_path;
+}
+
+std::set<std::string> SystemDisks(const std::vector<MountRecord>& mounts,
+                                  const std::string& swaps) {
+  static const std::set<std::string> kSistema = {"/",    "/boot", "/boot/efi", "/usr",
+                                                 "/var", "/home"};
+  std::set<std::string> disks;
+  const auto add = [&](const MountRecord& record) {
+    BlockDevice device;
+    if (FindBlockDevice(record, &device)) disks.insert(DiskOf(device.SysPath));
+  };
+  for (const MountRecord& record : mounts) {
+    if (kSistema.count(record.MountPoint) != 0) add(record);
+  }
+  // /proc/swaps: a header, then "<file or device> <type> ...": a device is swapped to, a file
+  // lies on the volume that holds it.
+  std::istringstream lines(swaps);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    const std::string path = line.substr(0, line.find_first_of(" \t"));
+    struct stat info;
+    if (path.empty() || stat(path.c_str(), &info) != 0) continue;
+    const dev_t device = S_ISBLK(info.st_mode) ? info.st_rdev : info.st_dev;
+    MountRecord record;
+    record.Major = ::major(device);
+    record.Minor = ::minor(device);
+    add(record);
+  }
+  return disks;
+}
 
 bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
   unsigned major = record.Major, minor = record.Minor;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/mountinfo.h"
 
@@ -18,6 +20,15 @@ struct BlockDevice {
 // The block device a mount sits on (by its device number, else by a /dev source); false when
 // it has none.
 bool FindBlockDevice(const MountRecord& record, BlockDevice* device);
+
+// The whole disk a block device lies on, in sysfs: the device itself when it is no partition.
+std::string DiskOf(const std::string& sys_path);
+
+// The disks (DiskOf) the running system needs: those that hold /, /boot, /boot/efi, /usr, /var
+// or /home among `mounts`, or a swap area of `swaps` (the text of /proc/swaps). Any other
+// volume on them is part of the system too.
+std::set<std::string> SystemDisks(const std::vector<MountRecord>& mounts,
+                                  const std::string& swaps);
 
 // Where udev keeps what it found on each device, readable by every user: the file
 // "b<major>:<minor>" holds lines "E:ID_FS_TYPE=exfat".

@@ -30,6 +30,8 @@ class DestinosTest : public ::testing::Test {
     // A label that reads as a serial, and one that is no UTF-8.
     Poner(u"H", Carpeta("hex"), u"000000E0", 0x42, platform::DRIVE_FIXED);
     Poner(u"I", Carpeta("raro"), platform::DecodeName("\xFFx"), 0x43, platform::DRIVE_FIXED);
+    // Another volume of the system's disk, a USB disk the machine boots from.
+    Poner(u"S", Carpeta("sistema"), u"SISTEMA", 0x5E, platform::DRIVE_REMOVABLE, true);
   }
   void TearDown() override {
     for (auto& hilo : lista) hilo->Terminate();
@@ -46,8 +48,9 @@ class DestinosTest : public ::testing::Test {
   }
 
   void Poner(const std::u16string& letra, const std::string& directorio,
-             const std::u16string& etiqueta, std::uint32_t serie, std::uint32_t tipo) {
-    tabla->Put({letra, directorio, etiqueta, serie, tipo, 512, true});
+             const std::u16string& etiqueta, std::uint32_t serie, std::uint32_t tipo,
+             bool sistema = false) {
+    tabla->Put({letra, directorio, etiqueta, serie, tipo, 512, true, {}, sistema});
     auto hilo = TDHilo::Create(entorno);
     // The rows name an unlabelled drive by its type; --to matches the volume's own label.
     hilo->SetAppRec({etiqueta.empty() ? u"Disco extraible" : etiqueta, letra, serie, 512, 512,
@@ -102,8 +105,9 @@ TEST_F(DestinosTest, WhatNamesNoVolumeTheSourceOrTheSystemVolumeIsRefused) {
   EXPECT_NE(Elegir({"FUENTE"}).find("origen"), std::string::npos);
   EXPECT_NE(Elegir({"000000D0"}).find("origen"), std::string::npos);
   EXPECT_NE(Elegir({carpeta.path() + "/fuente"}).find("origen"), std::string::npos);
-  EXPECT_NE(Elegir({"/"}).find("volumen del sistema"), std::string::npos);
-  EXPECT_NE(Elegir({"11111111"}).find("volumen del sistema"), std::string::npos);
+  EXPECT_NE(Elegir({"/"}).find("disco del sistema"), std::string::npos);
+  EXPECT_NE(Elegir({"11111111"}).find("disco del sistema"), std::string::npos);
+  EXPECT_NE(Elegir({"SISTEMA"}).find("disco del sistema"), std::string::npos);
 }
 
 TEST_F(DestinosTest, ThePathsOfACopyLieOnOneListedVolume) {

@@ -1,7 +1,9 @@
 #include "platform/drives.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 
 #include "platform/drive_names.h"
 #include "platform/errors.h"
+#include "platform/volume_probe.h"
 #include "tests/support/loop_volume.h"
 
 namespace platform {
@@ -423,6 +426,49 @@ TEST_F(LoopDrivesTest, MountsAndUnmountsChangeTheTableUntilItIsReadAgain) {
   EXPECT_TRUE(drives->TableChanged());
   drives->ListDrives();
   EXPECT_FALSE(drives->TableChanged());
+}
+
+// "/" and every volume on its disk belong to the system; a stick on a disk of its own does not.
+TEST_F(LoopDrivesTest, TheSystemsDiskIsKnownAndAStickIsNotOnIt) {
+  LoopVolume volume(Labeled("PALO"));
+  ASSERT_TRUE(volume.ok()) << volume.error();
+  auto drives = MakeLinuxDrives();
+  drives->ListDrives();
+  EXPECT_TRUE(drives->IsSystemDisk("/"));
+  EXPECT_FALSE(drives->IsSystemDisk(volume.mount_point()));
+  EXPECT_FALSE(drives->IsSystemDisk("/no/such/mount"));
+}
+
+// A disk holds the system when one of the system's folders is mounted from it or it is swapped
+// to; a disk that only holds some other mount does not.
+TEST_F(LoopDrivesTest, TheSystemsDisksAreThoseOfItsFoldersAndSwap) {
+  LoopVolume volume(Labeled("DISCO"));
+  ASSERT_TRUE(volume.ok()) << volume.error();
+  struct stat info {};
+  ASSERT_EQ(stat(volume.device().c_str(), &info), 0);
+  MountRecord record;
+  record.Major = major(info.st_rdev);
+  record.Minor = minor(info.st_rdev);
+  BlockDevice device;
+  ASSERT_TRUE(FindBlockDevice(record, &device));
+  const std::string disk = DiskOf(device.SysPath);
+  const std::string cabecera = "Filename\tType\tSize\tUsed\tPriority\n";
+  const struct {
+    const char* montaje;
+    std::string swaps;
+    bool sistema;
+  } casos[] = {
+      {"/home", cabecera, true},
+      {"/boot/efi", cabecera, true},
+      {"/media/palo", cabecera, false},
+      {"/media/palo", cabecera + volume.device() + "\tpartition\t1024\t0\t-2\n", true},
+      {"/media/palo", cabecera + "/no/such/swapfile\tfile\t1024\t0\t-2\n", false},
+  };
+  for (const auto& caso : casos) {
+    record.MountPoint = caso.montaje;
+    EXPECT_EQ(SystemDisks({record}, caso.swaps).count(disk) != 0, caso.sistema)
+        << caso.montaje << " " << caso.swaps;
+  }
 }
 
 TEST(FakeDrivesTest, PutAndRemoveChangeTheTableUntilItIsReadAgain) {

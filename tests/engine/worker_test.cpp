@@ -38,6 +38,7 @@ class UnidadConEspacio final : public platform::Drives {
   explicit UnidadConEspacio(std::int64_t libre) : libre_(libre) {}
   std::vector<platform::DriveEntry> ListDrives() override { return {{u"E", kMontajeE}}; }
   bool TableChanged() override { return false; }
+  bool IsSystemDisk(const std::string&) override { return false; }
   std::uint32_t GetDriveType(const std::string&) override { return platform::DRIVE_REMOVABLE; }
   bool GetVolumeInformation(const std::string&, std::u16string*, std::uint32_t*) override {
     return false;

@@ -383,6 +383,7 @@ class UnidadesLentas final : public platform::Drives {
 
   std::vector<platform::DriveEntry> ListDrives() override { return tabla_->ListDrives(); }
   bool TableChanged() override { return tabla_->TableChanged(); }
+  bool IsSystemDisk(const std::string& m) override { return tabla_->IsSystemDisk(m); }
   std::uint32_t GetDriveType(const std::string& m) override { return tabla_->GetDriveType(m); }
   bool GetVolumeInformation(const std::string& m, std::u16string* nombre,
                             std::uint32_t* serie) override {

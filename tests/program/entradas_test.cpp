@@ -522,6 +522,7 @@ class TablaMontajeReal final : public platform::Drives {
       : tabla_(std::move(tabla)), linux_(platform::MakeLinuxDrives()) {}
   std::vector<platform::DriveEntry> ListDrives() override { return tabla_->ListDrives(); }
   bool TableChanged() override { return tabla_->TableChanged(); }
+  bool IsSystemDisk(const std::string& m) override { return tabla_->IsSystemDisk(m); }
   std::uint32_t GetDriveType(const std::string& m) override { return tabla_->GetDriveType(m); }
   bool GetVolumeInformation(const std::string& m, std::u16string* n, std::uint32_t* s) override {
     return tabla_->GetVolumeInformation(m, n, s);

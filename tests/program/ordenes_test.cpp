@@ -160,7 +160,7 @@ TEST(OrdenesSistemaTest, TheSystemVolumeIsRefused) {
     EXPECT_EQ(copia.Aceptados, TUnidades{letra(u'E')});
     ASSERT_EQ(copia.Rechazados.size(), 1u);
     EXPECT_EQ(copia.Rechazados[0].Unidad, letra(u'C'));
-    EXPECT_NE(copia.Rechazados[0].Motivo.find(u"volumen del sistema"), std::u16string::npos);
+    EXPECT_NE(copia.Rechazados[0].Motivo.find(u"disco del sistema"), std::u16string::npos);
     auto& cola = programa.OCopia->LockFList();
     ASSERT_EQ(cola.size(), 1u);
     EXPECT_EQ(cola.front()->DList, std::vector<TIdDestino>{letra(u'E')->GetId()});
