@@ -41,10 +41,14 @@ bool TDHilo::DesprenderRezagados() {
   if (fuera.empty()) {
     if (!todos_atrasados(destinos)) return false;
     // The source reads one file at a time: a read that waits for its destinations holds every
-    // record queued behind it, so it waits only while none of them is for a destination about
-    // to run dry. Else the file is left, for all its destinations, and its rest read for them
-    // later. A block under way is handed out first, so that none is read twice for this.
-    if (en_curso != nullptr || !EsperaOtro(*FList.Bloquear(), adelanto, atraso)) return true;
+    // record queued behind it. It is left, for all its destinations, and its rest read for them
+    // later, once as many destinations of those records are about to run dry as it serves: a
+    // block read for more sticks is worth more of the pool, and a few fast sticks at their
+    // read-ahead wait only briefly. A block under way is handed out first, so that none is read
+    // twice for this.
+    if (en_curso != nullptr ||
+        !EsperanOtros(*FList.Bloquear(), adelanto, atraso, destinos.size()))
+      return true;
     fuera = destinos;
   }
 

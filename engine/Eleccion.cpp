@@ -1,7 +1,6 @@
 #include "engine/Eleccion.h"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "records/Tallas.h"
@@ -49,12 +48,18 @@ std::vector<TIdDestino> Rezagados(const std::vector<TIdDestino>& DList, std::int
   return fuera;
 }
 
-bool EsperaOtro(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t adelanto,
-                const TAtraso& atraso) {
-  TDebajoDe debajo(adelanto / 2, atraso);
-  return std::any_of(registros.begin(), registros.end(), [&](const auto& R) {
-    return std::any_of(R->DList.begin(), R->DList.end(), std::ref(debajo));
-  });
+bool EsperanOtros(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t adelanto,
+                  const TAtraso& atraso, std::size_t cuantos) {
+  std::vector<TIdDestino> vistos;
+  std::size_t esperan = 0;
+  for (const auto& R : registros) {
+    for (TIdDestino DH : R->DList) {
+      if (std::find(vistos.begin(), vistos.end(), DH) != vistos.end()) continue;
+      vistos.push_back(DH);
+      if (atraso(DH) < adelanto / 2 && ++esperan >= cuantos) return true;
+    }
+  }
+  return false;
 }
 
 std::unique_ptr<TFRec> SepararRezagados(TFRec& R, std::int64_t B, const TAtraso& atraso_de) {

@@ -53,11 +53,12 @@ std::size_t ElegirPosicion(const std::deque<std::unique_ptr<TFRec>>& registros,
 std::vector<TIdDestino> Rezagados(const std::vector<TIdDestino>& DList, std::int64_t B,
                                   const TAtraso& atraso);
 
-// Whether a queued record has a destination with less than half the read-ahead queued: one about
-// to run dry while the read at the head waits for destinations that have the read-ahead queued.
-// Half, so that the source turns to another file only for one that will take many blocks.
-bool EsperaOtro(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t adelanto,
-                const TAtraso& atraso);
+// Whether at least `cuantos` destinations of queued records have less than half the read-ahead
+// queued: about to run dry while the read at the head waits for destinations that have it
+// queued. Half, so that the source turns to another file only for one that will take many
+// blocks.
+bool EsperanOtros(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t adelanto,
+                  const TAtraso& atraso, std::size_t cuantos);
 
 // Takes out of R, into a new record, the destinations after the first that are further behind
 // the reference backlog than B or than the blocks R's file will hold; nullptr when none is. The new record lists

@@ -97,23 +97,26 @@ TEST_F(EleccionTest, LaggardsOfTheFileBeingRead) {
   }
 }
 
-TEST_F(EleccionTest, AnotherDestinationWaitsWhenItHasLessThanHalfTheReadAheadQueued) {
+TEST_F(EleccionTest, DestinationsWaitWhenTheyHaveLessThanHalfTheReadAheadQueued) {
   const TIdDestino w0 = ConAtraso(0);
   const TIdDestino w31 = ConAtraso(31 * MiB);
   const TIdDestino w32 = ConAtraso(32 * MiB);
   const TIdDestino w80 = ConAtraso(80 * MiB);
   std::deque<std::unique_ptr<TFRec>> cola;
-  EXPECT_FALSE(EsperaOtro(cola, 64 * MiB, atraso));
+  EXPECT_FALSE(EsperanOtros(cola, 64 * MiB, atraso, 1));
   cola.push_back(Registro({w80}));
   cola.push_back(Registro({w32}));
-  EXPECT_FALSE(EsperaOtro(cola, 64 * MiB, atraso));
-  // Any destination of a record counts, not only its first.
+  EXPECT_FALSE(EsperanOtros(cola, 64 * MiB, atraso, 1));
+  // Any destination of a record counts, not only its first, and each once however many records
+  // it has.
   cola.push_back(Registro({w80, w31}));
-  EXPECT_TRUE(EsperaOtro(cola, 64 * MiB, atraso));
-  // No budget, no read-ahead: the pool says when a block can be had, and nobody waits on it.
-  cola.clear();
+  cola.push_back(Registro({w31}));
+  EXPECT_TRUE(EsperanOtros(cola, 64 * MiB, atraso, 1));
+  EXPECT_FALSE(EsperanOtros(cola, 64 * MiB, atraso, 2));
   cola.push_back(Registro({w0}));
-  EXPECT_FALSE(EsperaOtro(cola, 0, atraso));
+  EXPECT_TRUE(EsperanOtros(cola, 64 * MiB, atraso, 2));
+  // No budget, no read-ahead: the pool says when a block can be had, and nobody waits on it.
+  EXPECT_FALSE(EsperanOtros(cola, 0, atraso, 1));
 }
 
 TEST_F(EleccionTest, SplitsOffADestinationFurtherBehindThanTheFile) {
