@@ -18,10 +18,11 @@
 #      (timed until every stick is verified, against bytes / write rate + bytes / read rate)
 #
 #   escenarios.sh [--escala S] [--salida DIR] [--solo orsanta|cp] [--sin-verificar]
-#                 [SCENARIO...]                                 (default: a to e, in order)
+#                 [--presupuesto MiB] [SCENARIO...]             (default: a to e, in order)
 #
 # --escala scales the data set down for smoke runs; --solo runs one tool only; --sin-verificar
-# runs Orsanta without its read-back (for what the read-back costs). Reports and timelines go to
+# runs Orsanta without its read-back (for what the read-back costs); --presupuesto gives the
+# engine that budget instead of the scenario's own (c is set at 128 MiB). Reports and timelines go to
 # DIR (default /tmp/bench-resultados); the bench_copia binary is $BENCH_COPIA (default
 # /tmp/build-bench/bench/bench_copia); the farm is made in $GRANJA_DIR (see granja.sh). Needs
 # root.
@@ -93,7 +94,7 @@ dd_a_la_vez() {
 # SCENARIO "granja.sh up options" "datos.py options" "bench_copia options" [dd]
 correr() {
   local nombre=$1 granja=$2 datos=$3 bench=$4 limite=""
-  echo "== scenario $nombre: granja.sh up $granja; datos.py $datos; bench_copia $bench" \
+  echo "== scenario $nombre: granja.sh up $granja; datos.py $datos; bench_copia $bench ${opciones_bench[*]}" \
     | tee "$salida/escenario-$nombre.txt"
   # shellcheck disable=SC2086  # the option strings are word lists
   {
@@ -118,6 +119,7 @@ while [ $# -gt 0 ]; do
     --salida) salida=$2; shift 2 ;;
     --solo) opciones_bench+=(--solo "$2"); shift 2 ;;
     --sin-verificar) opciones_bench+=(--sin-verificar); shift ;;
+    --presupuesto) opciones_bench+=(--presupuesto "$2"); shift 2 ;;
     [a-hrvwx]) escenarios+=("$1"); shift ;;
     *) uso ;;
   esac

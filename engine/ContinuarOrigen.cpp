@@ -30,7 +30,7 @@ void TDHilo::ContinuarOrigen() {
       } else {
         const std::int64_t B = Presupuesto(*Entorno);
         const auto atraso = [this](TIdDestino id) { return AtrasoDe(id); };
-        const std::size_t posicion = ElegirPosicion(*registros, B, atraso);
+        const std::size_t posicion = ElegirPosicion(*registros, Adelanto(B), atraso);
         std::unique_ptr<TFRec> R = std::move((*registros)[posicion]);
         registros->erase(registros->begin() + static_cast<std::ptrdiff_t>(posicion));
         // Destinations withdrawn since the record was queued are not served; a record left

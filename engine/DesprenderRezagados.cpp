@@ -36,35 +36,47 @@ bool TDHilo::DesprenderRezagados() {
   // A lot of small files was planned only while it kept every destination's backlog below B:
   // it detaches nobody, and only waits.
   if (lote) return todos_atrasados(destinos);
-  // A file read for one destination alone stops at B only while the queue holds work for
-  // another below B: otherwise nobody could use the memory it would leave, and the file would
-  // only be opened and left again turn after turn.
-  bool espera_otro = false;
-  if (destinos.size() == 1 && atraso(destinos.front()) >= B) {
-    TDebajoDe debajo(B, atraso);
-    auto registros = FList.Bloquear();
-    espera_otro = std::any_of(registros->begin(), registros->end(), [&](const auto& R) {
-      return std::any_of(R->DList.begin(), R->DList.end(), [&](TIdDestino DH) {
-        return DH != destinos.front() && debajo(DH);
-      });
-    });
+  std::vector<TIdDestino> fuera = Rezagados(destinos, B, atraso);
+  const auto* en_curso = dynamic_cast<const TLeerArchivo*>(IOLast.get());
+  if (fuera.empty()) {
+    if (!todos_atrasados(destinos)) return false;
+    // The source reads one file at a time: a read that waits for its destinations holds every
+    // record queued behind it. It is left, for all its destinations, and its rest read for them
+    // later, once as many destinations of those records are about to run dry as it serves: a
+    // block read for more sticks is worth more of the pool, and a few fast sticks at their
+    // read-ahead wait only briefly. A block under way is handed out first, so that none is read
+    // twice for this.
+    if (en_curso != nullptr ||
+        !EsperanOtros(*FList.Bloquear(), adelanto, atraso, destinos.size()))
+      return true;
+    fuera = destinos;
   }
-  const std::vector<TIdDestino> fuera = Rezagados(destinos, B, atraso, espera_otro);
-  if (fuera.empty()) return todos_atrasados(destinos);
 
   // Where the detached copies stop: the open under way has reached nobody yet; a read under way
   // has not been handed out, so its block is the first they lack; else the head read's is.
   const TEspera& ultimo = *IOLast;
   const bool abriendo = typeid(ultimo) == typeid(TAbrirArchivo);
-  const auto* en_curso = dynamic_cast<const TLeerArchivo*>(IOLast.get());
   const std::int64_t desde = abriendo ? lectura->Desde : en_curso ? en_curso->FPos : lectura->FPos;
-  // Queued writes are dropped only for the others' sake: dropped for a file read for the laggard
-  // alone, they would leave it below the budget at once, and its rest would be chosen again and
-  // again with nothing gained.
+  // Queued writes are dropped only for the others' sake: dropped when nobody stays with the
+  // file, they would leave its destinations below the budget at once, and its rest would be
+  // chosen again and again with nothing gained.
   const bool retirar = fuera.size() < destinos.size();
-  std::int64_t releido = 0;
+  // Destinations whose copies stop at the same place share one rest, read once for them all.
+  std::vector<std::pair<std::int64_t, std::vector<TIdDestino>>> restos;
   for (TIdDestino id : fuera) {
-    releido += lectura->FTalla - Desprender(id, *lectura, desde, abriendo, retirar);
+    const std::int64_t parada = Desprender(id, *lectura, desde, abriendo, retirar);
+    const auto resto = std::find_if(restos.begin(), restos.end(),
+                                    [&](const auto& r) { return r.first == parada; });
+    if (resto == restos.end()) {
+      restos.push_back({parada, {id}});
+    } else {
+      resto->second.push_back(id);
+    }
+  }
+  std::int64_t releido = 0;
+  for (auto& [parada, ids] : restos) {
+    releido += lectura->FTalla - parada;
+    LeerResto(*lectura, parada, std::move(ids));
   }
 
   std::vector<TIdDestino> quedan;
@@ -80,11 +92,10 @@ bool TDHilo::DesprenderRezagados() {
       return true;
     });
     AddDFin(-sin_leer);
-    // Only the block under way, and the blocks dropped from the destinations' queues, are read
-    // twice.
-    releido -= static_cast<std::int64_t>(fuera.size()) * (lectura_talla - desde);
-    if (en_curso != nullptr)
-      releido += static_cast<std::int64_t>(fuera.size()) * en_curso->BufBytes;
+    // The rest is read once, later instead of now: only the block under way, and the blocks
+    // dropped from the destinations' queues, are read twice.
+    releido -= lectura_talla - desde;
+    if (en_curso != nullptr) releido += en_curso->BufBytes;
   }
   Releido.fetch_add(releido, std::memory_order_relaxed);
   return !quedan.empty() && todos_atrasados(quedan);
@@ -92,33 +103,37 @@ bool TDHilo::DesprenderRezagados() {
 
 // Takes `id` out of the file's operations and, with `retirar`, drops its writes of the file not
 // yet started, so that the blocks they hold go back to the pool; closes its copy as it then
-// stands and queues the rest of the file for it at the front, to be read as soon as its backlog
-// allows. Returns where that rest begins.
+// stands. Returns where the rest of the file begins for it.
 std::int64_t TDHilo::Desprender(TIdDestino id, const TLeerArchivo& lectura, std::int64_t desde,
                                 bool abriendo, bool retirar) {
   IOLast->BorrarDestino(id);
   for (auto& op : IOList.SinBloqueo()) op->BorrarDestino(id);
-  if (!abriendo) {
-    if (const std::shared_ptr<TDHilo> DH = Destino(id)) {
-      const std::int64_t retirada = retirar ? DH->RetirarEscrituras(lectura.DNombre) : -1;
-      if (retirada >= 0) desde = std::min(desde, retirada);
-      // A copy with nothing written yet is deleted, and made anew later.
-      std::unique_ptr<TEspera> cierre;
-      if (desde > 0) {
-        cierre = std::make_unique<TSuspenderArchivo>();
-      } else {
-        cierre = std::make_unique<TCerrarArchivoIncompleto>();
-      }
-      cierre->ONombre = lectura.ONombre;
-      cierre->DNombre = lectura.DNombre;
-      DH->AgregarIO(std::move(cierre));
-    }
+  if (abriendo) return desde;
+  const std::shared_ptr<TDHilo> DH = Destino(id);
+  if (!DH) return desde;
+  const std::int64_t retirada = retirar ? DH->RetirarEscrituras(lectura.DNombre) : -1;
+  if (retirada >= 0) desde = std::min(desde, retirada);
+  // A copy with nothing written yet is deleted, and made anew later.
+  std::unique_ptr<TEspera> cierre;
+  if (desde > 0) {
+    cierre = std::make_unique<TSuspenderArchivo>();
+  } else {
+    cierre = std::make_unique<TCerrarArchivoIncompleto>();
   }
+  cierre->ONombre = lectura.ONombre;
+  cierre->DNombre = lectura.DNombre;
+  DH->AgregarIO(std::move(cierre));
+  return desde;
+}
+
+// Queues the rest of the file from `desde` for `ids` at the front, to be read as soon as their
+// backlogs allow.
+void TDHilo::LeerResto(const TLeerArchivo& lectura, std::int64_t desde,
+                       std::vector<TIdDestino> ids) {
   std::unique_ptr<TFRec> resto = RegistroDe(lectura);
   resto->Huella = lectura.Huella;
   resto->Desde = desde;
-  resto->DList.push_back(id);
+  resto->DList = std::move(ids);
   AddDFin(resto->DTalla(GetAppRec().SectorSize));
   FList.Bloquear()->push_front(std::move(resto));
-  return desde;
 }

@@ -22,10 +22,10 @@ bool TDebajoDe::operator()(TIdDestino DH) {
   return vistos_.back().second;
 }
 
-std::size_t ElegirPosicion(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t B,
-                           const TAtraso& atraso) {
-  TDebajoDe debajo(B, atraso);
-  std::size_t otro = registros.size();  // the first with a destination after the first below B
+std::size_t ElegirPosicion(const std::deque<std::unique_ptr<TFRec>>& registros,
+                           std::int64_t adelanto, const TAtraso& atraso) {
+  TDebajoDe debajo(adelanto, atraso);
+  std::size_t otro = registros.size();  // the first with any destination but its first below
   for (std::size_t i = 0; i < registros.size(); ++i) {
     const auto& DL = registros[i]->DList;
     if (DL.empty() || debajo(DL.front())) return i;
@@ -35,13 +35,9 @@ std::size_t ElegirPosicion(const std::deque<std::unique_ptr<TFRec>>& registros, 
 }
 
 std::vector<TIdDestino> Rezagados(const std::vector<TIdDestino>& DList, std::int64_t B,
-                                  const TAtraso& atraso_de, bool espera_otro) {
+                                  const TAtraso& atraso_de) {
   std::vector<TIdDestino> fuera;
   if (B <= 0 || DList.empty()) return fuera;
-  if (DList.size() == 1) {
-    if (espera_otro && atraso_de(DList.front()) >= B) fuera.push_back(DList.front());
-    return fuera;
-  }
   std::vector<std::int64_t> atraso;
   atraso.reserve(DList.size());
   for (TIdDestino DH : DList) atraso.push_back(atraso_de(DH));
@@ -50,6 +46,20 @@ std::vector<TIdDestino> Rezagados(const std::vector<TIdDestino>& DList, std::int
     if (atraso[i] - minimo >= B) fuera.push_back(DList[i]);
   }
   return fuera;
+}
+
+bool EsperanOtros(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t adelanto,
+                  const TAtraso& atraso, std::size_t cuantos) {
+  std::vector<TIdDestino> vistos;
+  std::size_t esperan = 0;
+  for (const auto& R : registros) {
+    for (TIdDestino DH : R->DList) {
+      if (std::find(vistos.begin(), vistos.end(), DH) != vistos.end()) continue;
+      vistos.push_back(DH);
+      if (atraso(DH) < adelanto / 2 && ++esperan >= cuantos) return true;
+    }
+  }
+  return false;
 }
 
 std::unique_ptr<TFRec> SepararRezagados(TFRec& R, std::int64_t B, const TAtraso& atraso_de) {

@@ -39,18 +39,26 @@ class TDebajoDe {
   std::vector<std::pair<TIdDestino, bool>> vistos_;
 };
 
-// The lowest position whose first destination's backlog is below B; else the lowest with any
-// destination below B, so that a first destination far behind on every record does not keep
-// the others waiting (it is detached from the file once it is read, Rezagados); 0 when none is.
-std::size_t ElegirPosicion(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t B,
-                           const TAtraso& atraso);
+// The lowest position whose first destination's backlog is below `adelanto`, the read-ahead;
+// else the lowest with any destination below it, so that a first destination far behind on every
+// record does not keep the others waiting (it is detached from the file once it is read,
+// Rezagados); 0 when none is. A record whose destinations all have the read-ahead queued would
+// only wait at the head of the source's queue, and every record behind it with it.
+std::size_t ElegirPosicion(const std::deque<std::unique_ptr<TFRec>>& registros,
+                           std::int64_t adelanto, const TAtraso& atraso);
 
-// The destinations of the file being read to detach from it: each whose backlog exceeds the
-// lowest backlog among the file's destinations by B or more. The file's only destination goes
-// once its backlog reaches B while `espera_otro`, another destination waiting for the source.
-// None with B of 0: then the pool has no block to spare for anyone.
+// The destinations of the file being read to detach from it as laggards, so that the blocks they
+// hold go back to the pool: each whose backlog exceeds the lowest backlog among the file's
+// destinations by B or more. None with B of 0: then the pool has no block to spare for anyone.
 std::vector<TIdDestino> Rezagados(const std::vector<TIdDestino>& DList, std::int64_t B,
-                                  const TAtraso& atraso, bool espera_otro);
+                                  const TAtraso& atraso);
+
+// Whether at least `cuantos` destinations of queued records have less than half the read-ahead
+// queued: about to run dry while the read at the head waits for destinations that have it
+// queued. Half, so that the source turns to another file only for one that will take many
+// blocks.
+bool EsperanOtros(const std::deque<std::unique_ptr<TFRec>>& registros, std::int64_t adelanto,
+                  const TAtraso& atraso, std::size_t cuantos);
 
 // Takes out of R, into a new record, the destinations after the first that are further behind
 // the reference backlog than B or than the blocks R's file will hold; nullptr when none is. The new record lists

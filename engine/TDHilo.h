@@ -242,6 +242,7 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   bool DesprenderRezagados();
   std::int64_t Desprender(TIdDestino id, const TLeerArchivo& lectura, std::int64_t desde,
                           bool abriendo, bool retirar);
+  void LeerResto(const TLeerArchivo& lectura, std::int64_t desde, std::vector<TIdDestino> ids);
   std::int64_t AtrasoDe(TIdDestino id) const;
   void CrearEspera();
   // True when a file of the failed operation is queued to be read again.

@@ -49,7 +49,7 @@ class EleccionTest : public ::testing::Test {
   };
 };
 
-TEST_F(EleccionTest, ChoosesTheFirstRecordWhoseFirstDestinationIsBelowTheBudget) {
+TEST_F(EleccionTest, ChoosesTheFirstRecordWhoseFirstDestinationIsBelowTheReadAhead) {
   const TIdDestino lleno = ConAtraso(2 * GiB);
   const TIdDestino libre1 = ConAtraso(0);
   const TIdDestino libre2 = ConAtraso(0);
@@ -58,7 +58,7 @@ TEST_F(EleccionTest, ChoosesTheFirstRecordWhoseFirstDestinationIsBelowTheBudget)
   cola.push_back(Registro({libre1}));
   cola.push_back(Registro({libre2}));
   EXPECT_EQ(ElegirPosicion(cola, 1 * GiB, atraso), 1u);
-  // Nobody below the budget: the first record.
+  // Nobody below the read-ahead: the first record.
   EXPECT_EQ(ElegirPosicion(cola, 0, atraso), 0u);
   std::deque<std::unique_ptr<TFRec>> todos_llenos;
   todos_llenos.push_back(Registro({lleno}));
@@ -82,22 +82,41 @@ TEST_F(EleccionTest, LaggardsOfTheFileBeingRead) {
     const char* nombre;
     std::vector<TIdDestino> destinos;
     std::int64_t B;
-    bool espera_otro;
     std::vector<TIdDestino> fuera;
   };
   const Caso casos[] = {
-      {"lagging the least by B or more", {w0, w10, w4, w12}, 8 * MiB, false, {w10, w12}},
-      {"exactly B behind goes", {w4, w12}, 8 * MiB, false, {w12}},
-      {"all equally far behind: none", {w10, w10}, 8 * MiB, true, {}},
-      {"the only one, another waiting", {w10}, 8 * MiB, true, {w10}},
-      {"the only one, nobody else waiting", {w10}, 8 * MiB, false, {}},
-      {"the only one, below B", {w4}, 8 * MiB, true, {}},
-      {"budget of 0", {w0, w12}, 0, true, {}},
+      {"lagging the least by B or more", {w0, w10, w4, w12}, 8 * MiB, {w10, w12}},
+      {"exactly B behind goes", {w4, w12}, 8 * MiB, {w12}},
+      {"all equally far behind: none", {w10, w10}, 8 * MiB, {}},
+      {"the only one lags nobody", {w12}, 8 * MiB, {}},
+      {"budget of 0", {w0, w12}, 0, {}},
   };
   for (const Caso& c : casos) {
     SCOPED_TRACE(c.nombre);
-    EXPECT_EQ(Rezagados(c.destinos, c.B, atraso, c.espera_otro), c.fuera);
+    EXPECT_EQ(Rezagados(c.destinos, c.B, atraso), c.fuera);
   }
+}
+
+TEST_F(EleccionTest, DestinationsWaitWhenTheyHaveLessThanHalfTheReadAheadQueued) {
+  const TIdDestino w0 = ConAtraso(0);
+  const TIdDestino w31 = ConAtraso(31 * MiB);
+  const TIdDestino w32 = ConAtraso(32 * MiB);
+  const TIdDestino w80 = ConAtraso(80 * MiB);
+  std::deque<std::unique_ptr<TFRec>> cola;
+  EXPECT_FALSE(EsperanOtros(cola, 64 * MiB, atraso, 1));
+  cola.push_back(Registro({w80}));
+  cola.push_back(Registro({w32}));
+  EXPECT_FALSE(EsperanOtros(cola, 64 * MiB, atraso, 1));
+  // Any destination of a record counts, not only its first, and each once however many records
+  // it has.
+  cola.push_back(Registro({w80, w31}));
+  cola.push_back(Registro({w31}));
+  EXPECT_TRUE(EsperanOtros(cola, 64 * MiB, atraso, 1));
+  EXPECT_FALSE(EsperanOtros(cola, 64 * MiB, atraso, 2));
+  cola.push_back(Registro({w0}));
+  EXPECT_TRUE(EsperanOtros(cola, 64 * MiB, atraso, 2));
+  // No budget, no read-ahead: the pool says when a block can be had, and nobody waits on it.
+  EXPECT_FALSE(EsperanOtros(cola, 0, atraso, 1));
 }
 
 TEST_F(EleccionTest, SplitsOffADestinationFurtherBehindThanTheFile) {

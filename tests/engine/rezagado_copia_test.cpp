@@ -36,6 +36,18 @@ std::string Leer(const fs::path& ruta) {
   return std::string(std::istreambuf_iterator<char>(archivo), {});
 }
 
+// Waits until every stick but the held one is done: written, synced.
+bool OtrosTerminados(const testing_support::Granja& granja, std::size_t lento) {
+  return testing_support::Esperar(
+      [&] {
+        for (std::size_t i = 0; i < granja.destinos.size(); ++i) {
+          if (i != lento && granja.destinos[i]->GetEstado() != TEstado::Terminado) return false;
+        }
+        return true;
+      },
+      std::chrono::seconds(120));
+}
+
 class RezagadoCopiaTest : public ::testing::Test {
  protected:
   // 64 MiB available and 48 to be left free: a pool of 8 blocks, and a budget of 8 MiB of
@@ -63,14 +75,7 @@ TEST_F(RezagadoCopiaTest, TheOthersFinishWhileOneStickIsHeldAndEveryStickEndsIde
     fallos.ContarLecturas(granja.RaizOrigen() + "/");
     granja.Encolar();
 
-    const bool otros_terminados = testing_support::Esperar(
-        [&] {
-          for (std::size_t i = 0; i < granja.destinos.size(); ++i) {
-            if (i != lento && granja.destinos[i]->GetEstado() != TEstado::Terminado) return false;
-          }
-          return true;
-        },
-        std::chrono::seconds(120));
+    const bool otros_terminados = OtrosTerminados(granja, lento);
     const TEstado estado_lento = granja.destinos[lento]->GetEstado();
     const std::int64_t trabajo = granja.destinos[lento]->GetDFin();
     fallos.Liberar();
@@ -96,6 +101,76 @@ TEST_F(RezagadoCopiaTest, TheOthersFinishWhileOneStickIsHeldAndEveryStickEndsIde
   }
 }
 
+// With a budget far above the read-ahead, work for the held stick alone reaches the head of the
+// source's queue: queued between the others' files while the stick already has more than the
+// read-ahead queued, or under way when the others' work comes. It must never hold that work
+// behind it: the others write every file and folder, sync and are done while the stick is
+// still held.
+TEST_F(RezagadoCopiaTest, WorkForTheHeldStickAloneNeverHoldsTheOthersWhateverTheBudget) {
+  struct Caso {
+    const char* nombre;
+    std::size_t lento;
+    // a/grande.bin, for every stick, queued first: the held stick then has more than the
+    // read-ahead queued when its own file comes. 0: none.
+    std::int64_t grande;
+    std::int64_t solo;  // b/solo.bin, for the held stick alone
+  };
+  const Caso casos[] = {
+      {"its own file queued between the others' files", 2, 80 * MiB, 6 * MiB},
+      {"its own small file queued between the others' files", 0, 80 * MiB, 3000},
+      {"its own file under way when the others' work is queued", 2, 0, 80 * MiB},
+  };
+  for (const Caso& c : casos) {
+    SCOPED_TRACE(c.nombre);
+    testing_support::Granja granja({512}, {{512}, {512}, {512}});
+    if (!granja.ok()) GTEST_SKIP() << granja.error();
+    // A pool of 1 GiB: a budget of 512 MiB of backlog, eight times the read-ahead.
+    platform::SetMemoryStatusForTests(
+        [] { return platform::MemoryStatus{50, 1ULL << 34, 1ULL << 30}; });
+    granja.entorno->MemoriaLibre = 0;
+    granja.entorno->TiempoError = 600000;
+    const fs::path origen = granja.RaizOrigen();
+    if (c.grande > 0) Escribir(origen / "a" / "grande.bin", c.grande);
+    Escribir(origen / "b" / "solo.bin", c.solo);
+    Escribir(origen / "c" / "medio.bin", 5 * MiB + 1234);
+    for (int i = 0; i < 3; ++i) Escribir(origen / "c" / "sub" / ("p" + std::to_string(i)), 3000);
+    fs::create_directories(origen / "c" / "vacía");
+    testing_support::FallosTransferencia fallos;
+    fallos.Colgar(granja.RaizDestino(c.lento) + "/");
+    const std::vector<std::size_t> todos = {0, 1, 2};
+    if (c.grande > 0) {
+      granja.Encolar("a", todos);
+      granja.Encolar("b", {c.lento});
+    } else {
+      granja.Encolar("b", {c.lento});
+      // The source has read the read-ahead for it and waits.
+      ASSERT_TRUE(testing_support::Esperar(
+          [&] { return granja.destinos[c.lento]->GetCache() >= 64 * MiB; },
+          std::chrono::seconds(60)));
+    }
+    granja.Encolar("c", todos);
+
+    EXPECT_TRUE(OtrosTerminados(granja, c.lento));
+    EXPECT_NE(granja.destinos[c.lento]->GetEstado(), TEstado::Terminado);
+    fallos.Liberar();
+
+    // Then the held stick ends with its own files too, and every copy is whole.
+    ASSERT_TRUE(granja.EsperarFin());
+    for (std::size_t i = 0; i < granja.destinos.size(); ++i) {
+      EXPECT_EQ(granja.destinos[i]->GetEstado(), TEstado::Terminado) << i;
+      std::vector<std::string> carpetas = {"c"};
+      if (c.grande > 0) carpetas.push_back("a");
+      if (i == c.lento) carpetas.push_back("b");
+      for (const std::string& carpeta : carpetas) {
+        EXPECT_EQ(testing_support::CompararArboles((origen / carpeta).string(),
+                                                   granja.RaizDestino(i) + "/" + carpeta),
+                  "")
+            << i << " " << carpeta;
+      }
+    }
+  }
+}
+
 // The held stick's rest of a file is read after the file changed under the same size and time:
 // the fingerprint the first read took no longer matches, so the copy is not verified as it
 // stands. It is made anew, whole, as the file is then; the sticks that had the whole file
@@ -109,12 +184,7 @@ TEST_F(RezagadoCopiaTest, AFileChangedBeforeItsRestIsReadAgainIsNeverVerifiedHal
   testing_support::FallosTransferencia fallos;
   fallos.Colgar(granja.RaizDestino(0) + "/");
   granja.Encolar();
-  ASSERT_TRUE(testing_support::Esperar(
-      [&] {
-        return granja.destinos[1]->GetEstado() == TEstado::Terminado &&
-               granja.destinos[2]->GetEstado() == TEstado::Terminado;
-      },
-      std::chrono::seconds(120)));
+  ASSERT_TRUE(OtrosTerminados(granja, 0));
 
   // Its second half changes; its size and last-write time stay.
   const auto hora = fs::last_write_time(grande);
