@@ -16,9 +16,14 @@ namespace testing_support {
 class FallosTransferencia final : public platform::TransferHook {
  public:
   FallosTransferencia() { platform::SetTransferHook(this); }
+  // A transfer still inside BeforeTransfer (released, waking up) is let out before the object
+  // goes: its mutex and condition must outlive it.
   ~FallosTransferencia() override {
-    Liberar();
     platform::SetTransferHook(nullptr);
+    std::unique_lock<std::mutex> lock(mutex_);
+    colgar_.clear();
+    cambio_.notify_all();
+    cambio_.wait(lock, [&] { return dentro_ == 0; });
   }
 
   // The next read of a file whose path contains `texto`, at `offset`, fails with `error`.
@@ -53,6 +58,13 @@ class FallosTransferencia final : public platform::TransferHook {
   platform::ErrorCode BeforeTransfer(const std::string& ruta, std::int64_t offset,
                                      std::uint32_t bytes, bool escritura) override {
     std::unique_lock<std::mutex> lock(mutex_);
+    ++dentro_;
+    struct TSalida {
+      FallosTransferencia& fallos;
+      ~TSalida() {
+        if (--fallos.dentro_ == 0) fallos.cambio_.notify_all();
+      }
+    } const salida{*this};
     if (!escritura && !contar_.empty() && ruta.find(contar_) != std::string::npos)
       bytes_leidos_ += bytes;
     if (!escritura && !lectura_texto_.empty() && offset == lectura_offset_ &&
@@ -81,6 +93,7 @@ class FallosTransferencia final : public platform::TransferHook {
   std::atomic<std::int64_t> bytes_leidos_{0};
   std::atomic<int> colgadas_{0};
   std::atomic<int> lecturas_fallidas_{0};
+  int dentro_ = 0;  // transfers inside BeforeTransfer, guarded by mutex_
 };
 
 }  // namespace testing_support
