@@ -102,16 +102,19 @@ void TPrograma::Actualizar(bool automatica) {
     // Rows of sticks pulled during a job go now, their workers ended then; a stick that is back
     // gets a new one. A refresh that follows the mount table keeps the others, so that the
     // row says the stick was pulled until the user refreshes.
+    std::set<std::uint32_t> series;
+    for (const TRanura& ranura : ranuras) series.insert(ranura.Serie);
     {
-      std::set<std::uint32_t> series;
-      for (const TRanura& ranura : ranuras) series.insert(ranura.Serie);
       std::unique_lock<std::shared_mutex> lock(SincronizadorListas);
       std::erase_if(DList, [&](const auto& hilo) {
         return hilo->GetEstado() == TEstado::Quitado &&
                (!automatica || series.count(hilo->GetAppRec().ID) != 0);
       });
     }
-    const std::vector<TDHilo*> por_id = ListaPorID();
+    // A stick the batch ejects is found again only as a new one: plugged back, it gets the
+    // set again. Until then its row stays, saying it may be pulled.
+    std::vector<TDHilo*> por_id = ListaPorID();
+    std::erase_if(por_id, [this](const TDHilo* hilo) { return SaleDelLote(*hilo); });
     for (std::size_t i = 0; i < ranuras.size(); ++i) {
       if (ranuras[i].Serie == 0 && !ranuras[i].SinRespuesta) continue;
       TDHilo* hilo = ranuras[i].SinRespuesta ? nullptr : EncontrarID(por_id, ranuras[i].Serie);
@@ -145,8 +148,10 @@ void TPrograma::Actualizar(bool automatica) {
     for (size_t i = DList.size(); i-- > 0;) {
       const std::shared_ptr<TDHilo> hilo = DList[i];
       if (hilo->Orden != 0 || hilo == OCopia) continue;
+      const bool vuelta = series.count(hilo->GetAppRec().ID) != 0;
       if ((sin_respuesta && hilo->GetAppRec().ID != 0) ||
-          (automatica && hilo->GetEstado() == TEstado::Quitado)) {
+          (automatica && hilo->GetEstado() == TEstado::Quitado) ||
+          (automatica && SaleDelLote(*hilo) && !vuelta)) {
         hilo->Orden = ++orden_aplazado;
         continue;
       }

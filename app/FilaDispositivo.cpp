@@ -8,6 +8,7 @@
 
 TEstadoFila EstadoFila(const TFila& fila) {
   const TEstado estado = fila.Foto.Estado;
+  if (fila.Expulsada) return TEstadoFila::Expulsado;
   if (estado == TEstado::Quitado) return TEstadoFila::Quitado;
   if (fila.Foto.LEC != 0 || estado == TEstado::Fallido) return TEstadoFila::Fallido;
   switch (estado) {
@@ -50,6 +51,8 @@ std::u16string PalabraEstado(TEstadoFila estado, bool es_origen, bool verificado
       return u"Detenido";
     case TEstadoFila::ConOmisiones:
       return u"Terminado con omitidos";
+    case TEstadoFila::Expulsado:
+      return u"Expulsado: puede retirarse";
   }
   return {};
 }
@@ -84,6 +87,8 @@ platform::Color ColorEstado(TEstadoFila estado) {
       return platform::Rgb(150, 80, 200);
     case TEstadoFila::ConOmisiones:
       return platform::Rgb(160, 80, 0);
+    case TEstadoFila::Expulsado:
+      return platform::Rgb(0, 90, 110);
   }
   return platform::Rgb(225, 225, 225);
 }

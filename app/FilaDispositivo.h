@@ -20,9 +20,11 @@ struct TFila {
   bool Detenido = false;
   // Entries of the job left out on this stick: names or sizes its file system cannot hold.
   std::int64_t Omitidos = 0;
+  // The batch mode ejected the stick after its copy was read back and matched.
+  bool Expulsada = false;
 
   // A row whose job is everything the worker has counted.
-  static TFila De(const TInstantanea& foto) { return {foto, foto.DPos, foto.DFin, false}; }
+  static TFila De(const TInstantanea& foto) { return {foto, foto.DPos, foto.DFin}; }
 };
 
 // The engine's states and one of the window's own: a copy the user stopped.
@@ -37,8 +39,9 @@ enum class TEstadoFila : std::uint8_t {
   Quitado,
   Detenido,
   ConOmisiones,  // done, with entries of its job left out: not the whole job is on it
+  Expulsado,     // verified and ejected by the batch mode: it may be pulled
 };
-inline constexpr int kNumEstadosFila = 10;
+inline constexpr int kNumEstadosFila = 11;
 
 TEstadoFila EstadoFila(const TFila& fila);
 // The state as the row says it ("En cola", "Terminado: puede retirarse"); the source reads

@@ -184,6 +184,7 @@ void TPrograma::TimerVTimer() {
   SondeosRespondidos();
   QuitarDesaparecidos();
   SeguirMontajes();
+  SeguirLote();
   // A job that ended has changed the drive's free space: what was read before it (at the
   // refresh or the drop) is stale, and a shortfall counted then would stay on the row.
   for (const auto& hilo : DList) {
@@ -210,6 +211,7 @@ TFila TPrograma::Fila(const TDHilo& hilo) const {
   TFila fila = TFila::De(hilo.GetInstantanea());
   const auto it = Trabajos.find(hilo.GetId());
   fila.Detenido = Pausado && hilo.Suspended();
+  fila.Expulsada = Expulsada(hilo);
   // Counted after the snapshot: a drive seen done has the files given up for it counted too.
   for (const TDHilo::TSinLeer& archivo : hilo.VerSinLeer()) {
     if (it == Trabajos.end() || it->second.NombresOmitidos.count(archivo.DNombre) == 0)

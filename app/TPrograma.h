@@ -24,6 +24,7 @@
 #include "app/Resultados.h"
 #include "app/SinEspacio.h"
 #include "app/TEncargos.h"
+#include "app/TLote.h"
 #include "app/TSondeos.h"
 #include "app/TVistaDispositivos.h"
 #include "engine/TDHilo.h"
@@ -156,6 +157,22 @@ class TPrograma {
   TResultadoLista AbrirLista(const std::string& ruta);
   // The listing file of the drive mounted at `montaje`.
   static std::string RutaListado(const std::string& montaje);
+
+  // Batch mode (TLote.h) on or off; on only once a copy has given the master set. `fijos`: fixed
+  // disks that are mounted get it too, not only removable ones (never the system's).
+  TResultadoLote ModoLote(bool activar, bool fijos);
+  bool LoteActivo() const;
+  // Every timer tick: the master set to the sticks that came, the ends of their jobs, and the
+  // ejects of those read back and matched.
+  void SeguirLote();
+  TCuentasLote CuentasLote() const;
+  // What happened to the sticks of the batch since the last call, oldest first.
+  std::vector<TSucesoLote> TomarSucesosLote();
+  // Whether the batch mode ejected the drive of `hilo` (its row stays, saying it may be pulled).
+  bool Expulsada(const TDHilo& hilo) const;
+  // Whether it ejects it or has ejected it: the refresh that follows the mount table keeps its
+  // row, whenever the unmount shows there.
+  bool SaleDelLote(const TDHilo& hilo) const;
 
   // The workers whose items are selected in the device list, in its order.
   TUnidades Seleccionados() const;
@@ -312,6 +329,11 @@ class TPrograma {
   // The folder scan of the dropped names, in scan order; what it leaves out goes to `omitidos`.
   std::deque<std::unique_ptr<TFRec>> ListarArrastrados(const std::vector<std::u16string>& nombres,
                                                        std::vector<TOmision>& omitidos);
+
+  void DarLote();
+  void AcabarEnLote(TLote::TMemoria& memoria);
+  void VigilarExpulsion(TLote::TMemoria& memoria);
+  TLote Lote;
 
   TSinVista SinVista;  // the device list of a program built without one
   TVistaDispositivos& Vista;

@@ -21,6 +21,8 @@ bool LeerComando(std::string_view palabra, TComando* comando) {
     *comando = TComando::Abrir;
   } else if (palabra == "verify") {
     *comando = TComando::Verificar;
+  } else if (palabra == "batch") {
+    *comando = TComando::Lote;
   } else if (palabra == "help") {
     *comando = TComando::Ayuda;
   } else {
@@ -41,6 +43,8 @@ const char* NombreComando(TComando comando) {
       return "open";
     case TComando::Verificar:
       return "verify";
+    case TComando::Lote:
+      return "batch";
     case TComando::Ayuda:
       break;
   }
@@ -77,6 +81,7 @@ bool Admite(TComando comando, std::string_view opcion) {
       opcion == "--allow-partial") {
     return comando == TComando::Copiar || comando == TComando::Abrir;
   }
+  if (opcion == "--fixed") return comando == TComando::Lote;
   return false;
 }
 
@@ -138,6 +143,8 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
       argumentos->Json = true;
     } else if (opcion == "--eject") {
       argumentos->Expulsar = true;
+    } else if (opcion == "--fixed") {
+      argumentos->Fijos = true;
     } else if (opcion == "--allow-partial") {
       argumentos->Parcial = true;
     } else if (opcion == "--verify" || opcion == "--no-verify") {
@@ -169,6 +176,9 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
     case TComando::Verificar:
       if (operandos != 0) return Fallar(error, "verify no lleva argumentos, solo --to DESTINO");
       break;
+    case TComando::Lote:
+      if (operandos == 0) return Fallar(error, "batch necesita al menos una RUTA que copiar");
+      break;
   }
   return true;
 }
@@ -194,6 +204,10 @@ std::string Uso() {
          "      Lee de nuevo cada archivo que el manifiesto (orsanta.xxh128) de cada destino\n"
          "      lista y lo compara, sin copiar nada: nombra los que faltan o difieren. Sin\n"
          "      --to, a \"removable\".\n"
+         "  batch [--fixed] [--serve[=PUERTO]] [--json] RUTA...\n"
+         "      Modo por lotes, hasta Ctrl-C: cada memoria extraíble que se conecte recibe las\n"
+         "      RUTAS, se lee de nuevo y, verificada, se expulsa (udisks2, o se desmonta).\n"
+         "      Con --fixed, también los discos fijos que se monten (nunca los del sistema).\n"
          "\n"
          "DESTINO: la etiqueta de un volumen (todos los que la tengan), su número de serie\n"
          "(8 dígitos hexadecimales), su punto de montaje, o \"removable\": todos los volúmenes\n"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-enum class TComando { Ayuda, Unidades, Copiar, Listar, Abrir, Verificar };
+enum class TComando { Ayuda, Unidades, Copiar, Listar, Abrir, Verificar, Lote };
 
 struct TArgumentos {
   TComando Comando = TComando::Ayuda;
@@ -23,6 +23,9 @@ struct TArgumentos {
   // copy, list, open and verify: --serve[=PORT], the status page served while the command
   // runs; 0 for the settings' port.
   std::optional<std::uint16_t> Servir;
+  // batch: --fixed, fixed disks mounted during the batch get the set too, not only removable
+  // ones.
+  bool Fijos = false;
 };
 
 // False, with the message for the user, when the words (argv without the program's name) are

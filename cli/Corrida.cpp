@@ -88,7 +88,7 @@ int TCorrida::Seguir(const std::shared_ptr<TDHilo>& origen,
   expulsiones_.resize(destinos_.size());
   limites_expulsion_.resize(destinos_.size());
   // Everything was queued before this: two turns from here, a worker's counters hold it all.
-  vueltas_inicio_ = origen->GetVueltas();
+  for (TSeguido& d : destinos_) d.Fin.emplace(*origen);
   informe_.Inicio(origen_, destinos_);
   for (TSeguido& d : destinos_) {
     if (sin_espacio_.count(d.Hilo->GetId()) == 0) continue;
@@ -201,17 +201,8 @@ void TCorrida::Tic() {
   informe_.Tic(origen_, destinos_);
 }
 
-// A destination is done once the source has handed out everything (it rests, two turns after
-// the work was queued) and the destination, two turns after that, rests too with every byte it
-// was given written: done as its state says, or never given anything. Before the source has
-// handed out the last record, a destination may rest with its bytes written and still get a
-// folder or an empty file.
+// A destination ends failed or removed as its state says, and done as TFinTrabajo tells.
 void TCorrida::Comprobar() {
-  const TDHilo& origen = *origen_.Hilo;
-  if (!origen_quieto_ && origen.GetVueltas() >= vueltas_inicio_ + 2 && origen.EnReposo()) {
-    origen_quieto_ = true;
-    for (TSeguido& d : destinos_) d.VueltasOrigenQuieto = d.Hilo->GetVueltas();
-  }
   for (TSeguido& d : destinos_) {
     if (d.Resultado != TResultado::EnCurso) continue;
     if (d.Foto.LEC != 0 || d.Foto.Estado == TEstado::Fallido) {
@@ -222,12 +213,8 @@ void TCorrida::Comprobar() {
       d.Resultado = TResultado::Quitado;
       continue;
     }
-    if (!origen_quieto_ || d.Hilo->GetVueltas() < d.VueltasOrigenQuieto + 2 ||
-        !d.Hilo->EnReposo()) {
-      continue;
-    }
-    const TInstantanea foto = d.Hilo->GetInstantanea();
-    if (foto.Estado == TEstado::Terminado || (foto.Estado == TEstado::Reposo && foto.DFin == 0)) {
+    TInstantanea foto;
+    if (d.Fin->Acabado(*origen_.Hilo, *d.Hilo, &foto)) {
       d.Foto = foto;
       Terminar(d);
     }

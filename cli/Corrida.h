@@ -10,7 +10,7 @@
 #include <set>
 #include <vector>
 
-#include "cli/Expulsar.h"
+#include "app/Expulsion.h"
 #include "cli/Informe.h"
 #include "cli/ProgramaCli.h"
 #include "cli/Seguido.h"
@@ -71,8 +71,6 @@ class TCorrida {
   std::vector<TSeguido> destinos_;
   std::vector<std::unique_ptr<TExpulsion>> expulsiones_;  // index-aligned with destinos_
   std::vector<std::chrono::steady_clock::time_point> limites_expulsion_;
-  std::uint64_t vueltas_inicio_ = 0;
-  bool origen_quieto_ = false;
   bool origen_perdido_ = false;
   bool expulsion_pendiente_ = false;
   int senal_ = 0;

@@ -1,9 +1,12 @@
 #include "cli/Ordenes.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "app/FechaIso.h"
@@ -363,5 +366,136 @@ int OrdenVerificar(const TArgumentos& argumentos, TSenales& senales) {
     if (ResultadoComprobacion(c) != TResultado::Verificado) estado = kSalidaFallo;
   }
   if (senal != 0) estado = EstadoPorSenal(senal);
+  return Salir(cli, estado);
+}
+
+namespace {
+
+const char* SucesoJson(TSucesoLote::TTipo tipo) {
+  switch (tipo) {
+    case TSucesoLote::TTipo::Dado:
+      return "given";
+    case TSucesoLote::TTipo::Rechazado:
+      return "refused";
+    case TSucesoLote::TTipo::Acabado:
+      return "ended";
+    case TSucesoLote::TTipo::Expulsado:
+      return "ejected";
+    case TSucesoLote::TTipo::NoExpulsado:
+      return "not_ejected";
+  }
+  return "";
+}
+
+void InformarSuceso(const TSucesoLote& suceso, bool json) {
+  const std::string motivo = platform::ToUtf8(suceso.Motivo);
+  if (json) {
+    TObjetoJson objeto;
+    objeto.Ascii("event", "batch")
+        .Ascii("time", FechaHoraIso(platform::Now()))
+        .Ascii("what", SucesoJson(suceso.Tipo));
+    CamposUnidad(objeto, suceso.Unidad);
+    if (suceso.Tipo != TSucesoLote::TTipo::Dado)
+      objeto.Ascii("result", ResultadoJson(suceso.Resultado));
+    if (!motivo.empty()) objeto.Texto("reason", suceso.Motivo);
+    EscribirLinea(objeto.Texto());
+    return;
+  }
+  std::string linea = NombreUnidad(suceso.Unidad) + ": ";
+  switch (suceso.Tipo) {
+    case TSucesoLote::TTipo::Dado:
+      linea += "recibe el lote";
+      break;
+    case TSucesoLote::TTipo::Rechazado:
+      linea += "no recibe el lote: " + motivo;
+      break;
+    case TSucesoLote::TTipo::Acabado:
+      linea += platform::ToUtf8(ResultadoTexto(suceso.Resultado));
+      if (!motivo.empty()) linea += ": " + motivo;
+      break;
+    case TSucesoLote::TTipo::Expulsado:
+      linea += "expulsada, puede retirarse";
+      break;
+    case TSucesoLote::TTipo::NoExpulsado:
+      linea += "no se pudo expulsar: " + motivo;
+      break;
+  }
+  EscribirLinea(linea);
+}
+
+void InformarCuentas(const TCuentasLote& cuentas, bool json) {
+  if (json) {
+    TObjetoJson objeto;
+    objeto.Ascii("event", "batch_summary")
+        .Ascii("time", FechaHoraIso(platform::Now()))
+        .Entero("verified", cuentas.Verificados)
+        .Entero("done", cuentas.Terminados)
+        .Entero("failed", cuentas.Fallidos)
+        .Entero("in_progress", cuentas.EnCurso)
+        .Entero("per_hour", std::llround(cuentas.PorHora));
+    EscribirLinea(objeto.Texto());
+    return;
+  }
+  EscribirLinea("lote: " + std::to_string(cuentas.Verificados) + " verificadas, " +
+                std::to_string(cuentas.Terminados) + " terminadas sin verificar, " +
+                std::to_string(cuentas.Fallidos) + " fallidas, " +
+                std::to_string(cuentas.EnCurso) + " sin terminar");
+}
+
+}  // namespace
+
+int OrdenLote(const TArgumentos& argumentos, TSenales& senales) {
+  TProgramaCli cli;
+  TPrograma& P = cli.Programa();
+  if (!Servir(argumentos, cli)) return Salir(cli, kSalidaUso);
+  // Only a stick read back and matched is ejected: the batch always reads back.
+  P.Entorno->Verificar = true;
+  std::string error;
+  TEntradas entradas;
+  if (!LeerEntradas(argumentos.Operandos, P.DList, &entradas, &error)) {
+    Avisar(error);
+    return Salir(cli, kSalidaUso);
+  }
+  const TResultadoCopia copia = P.Copiar(entradas.Rutas, {}, TModoCopia::Agregar, nullptr);
+  if (copia.Origen != entradas.Origen) {
+    Avisar(Mensaje(cli, "el programa no tomó " + entradas.Origen->GetAppRec().Montaje +
+                            " como origen: " + platform::ToUtf8(copia.Aviso)));
+    return Salir(cli, kSalidaUso);
+  }
+  const TResultadoLote lote = P.ModoLote(true, argumentos.Fijos);
+  if (!lote.Activo) {
+    Avisar(platform::ToUtf8(lote.Aviso));
+    return Salir(cli, kSalidaUso);
+  }
+  Avisar("lote: esperando memorias; Ctrl-C termina");
+
+  const auto intervalo = std::chrono::milliseconds(std::max(50u, P.Entorno->IntervaloTimer.load()));
+  int senal = 0;
+  bool fallo = false;
+  while (senal == 0) {
+    pollfd fd{senales.Descriptor(), POLLIN, 0};
+    if (poll(&fd, 1, static_cast<int>(intervalo.count())) > 0) senal = senales.Tomar();
+    P.TimerVTimer();
+    for (const TSucesoLote& suceso : P.TomarSucesosLote()) {
+      fallo = fallo || suceso.Tipo == TSucesoLote::TTipo::Rechazado ||
+              suceso.Tipo == TSucesoLote::TTipo::NoExpulsado ||
+              (suceso.Tipo == TSucesoLote::TTipo::Acabado && !Completo(suceso.Resultado));
+      InformarSuceso(suceso, argumentos.Json);
+    }
+  }
+  P.ModoLote(false, false);
+  // The sticks still at work are cancelled as the window's cancel does it: each named with
+  // what it was left without.
+  TUnidades en_curso;
+  for (const auto& hilo : P.DList) {
+    const TEstado estado = hilo->GetEstado();
+    if (hilo != P.OCopia && (estado == TEstado::EnCola || estado == TEstado::Escribiendo ||
+                             estado == TEstado::Sincronizando || estado == TEstado::Verificando))
+      en_curso.push_back(hilo);
+  }
+  const std::u16string avisos = P.Cancelar(en_curso);
+  if (!avisos.empty()) Avisar(platform::ToUtf8(avisos));
+  InformarCuentas(P.CuentasLote(), argumentos.Json);
+  const int estado = !en_curso.empty() ? EstadoPorSenal(senal) : fallo ? kSalidaFallo : kSalidaBien;
   return Salir(cli, estado);
 }

@@ -14,3 +14,6 @@ int OrdenListar(const TArgumentos& argumentos);
 int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales);
 // verify: each destination read back against the manifest its copy left, copying nothing.
 int OrdenVerificar(const TArgumentos& argumentos, TSenales& senales);
+// batch: the PATHs to every stick plugged in until a signal ends it, each ejected once its copy
+// is read back and matched.
+int OrdenLote(const TArgumentos& argumentos, TSenales& senales);

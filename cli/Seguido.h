@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "app/FinTrabajo.h"
 #include "app/NombresEstado.h"
 #include "app/PlanNombres.h"
 #include "engine/TDHilo.h"
@@ -23,8 +25,7 @@ struct TSeguido {
   std::vector<TOmision> Omitidos;  // what the job left out on it (a destination's)
   TExpulsado Expulsado = TExpulsado::No;
   std::uint32_t ErrorExpulsion = 0;
-  // Turns of the worker when the source was first seen with nothing left to hand out.
-  std::uint64_t VueltasOrigenQuieto = 0;
+  std::optional<TFinTrabajo> Fin;  // a destination's, from when its work was queued
 };
 
 // "UNO (E)": how the terminal names a drive.

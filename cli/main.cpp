@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     case TComando::Copiar:
     case TComando::Abrir:
     case TComando::Verificar:
+    case TComando::Lote:
       break;
   }
   // A copy or a check is ended cleanly on a signal: taken before any thread starts, so that all
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
       return OrdenCopiar(argumentos, senales);
     case TComando::Abrir:
       return OrdenAbrir(argumentos, senales);
+    case TComando::Lote:
+      return OrdenLote(argumentos, senales);
     default:
       return OrdenVerificar(argumentos, senales);
   }

@@ -20,6 +20,13 @@ std::array<TBoton, kNumBotones> EstadoBotones(const TPrograma& P) {
       12, u"Verificar los dispositivos seleccionados con su manifiesto.", true};
   botones[ToolButtonAjusteProgreso] = P.PanelConfigurarVisible ? TBoton{11, u"Progreso.", true}
                                                                : TBoton{10, u"Ajustes.", true};
+  botones[ToolButtonLote] =
+      P.LoteActivo()
+          ? TBoton{14, u"Modo por lotes activo: pulse para desactivarlo.", true}
+          : TBoton{13,
+                   u"Modo por lotes: cada memoria que se conecte recibe lo último arrastrado y, "
+                   u"verificada, se expulsa.",
+                   true};
   if (P.Ocupado) {
     for (TBoton& boton : botones) boton.Enabled = false;
   }

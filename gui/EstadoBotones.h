@@ -7,7 +7,7 @@
 
 #include "app/TPrograma.h"
 
-// The nine toolbar buttons, left to right.
+// The ten toolbar buttons, left to right.
 enum TBotonId {
   ToolButtonContinuarDetener,
   ToolButtonAbrirGuardar,
@@ -18,6 +18,7 @@ enum TBotonId {
   ToolButtonListar,
   ToolButtonVerificar,
   ToolButtonAjusteProgreso,
+  ToolButtonLote,
   kNumBotones
 };
 

@@ -144,10 +144,26 @@ void Verificar(QPainter& p) {
   p.drawPolyline(QPolygonF({QPointF(12, 20), QPointF(17, 26), QPointF(29, 10)}));
 }
 
+// Three sticks side by side, plugged into a bar: a hub filled in one go.
+void Memorias(QPainter& p, const QColor& color) {
+  p.setPen(Trazo(kGris, 1));
+  p.setBrush(kGris.lighter(160));
+  p.drawRect(QRectF(3, 23, 26, 5));
+  p.setBrush(color);
+  for (int i = 0; i < 3; ++i) {
+    const qreal x = 4 + i * 9;
+    p.drawRoundedRect(QRectF(x, 6, 6, 15), 1.5, 1.5);
+  }
+}
+
+void LoteApagado(QPainter& p) { Memorias(p, kGris.lighter(130)); }
+
+void LoteEncendido(QPainter& p) { Memorias(p, kVerde); }
+
 using Dibujo = void (*)(QPainter&);
 constexpr std::array<Dibujo, kNumImagenes> kDibujos = {
-    Detener, Continuar, Abrir, Guardar, Priorizar, Cancelar,
-    Actualizar, Sumar, Restar, Listar, Ajustes, Progreso, Verificar};
+    Detener, Continuar, Abrir, Guardar, Priorizar, Cancelar, Actualizar, Sumar,
+    Restar, Listar, Ajustes, Progreso, Verificar, LoteApagado, LoteEncendido};
 
 }  // namespace
 

@@ -12,7 +12,8 @@ constexpr QSize kTallaBoton(39, 38);
 constexpr std::array<const char*, kNumBotones> kNombres = {
     "ToolButtonContinuarDetener", "ToolButtonAbrirGuardar", "ToolButtonPriorizar",
     "ToolButtonCancelar",         "ToolButtonActualizar",   "ToolButtonSumarRestar",
-    "ToolButtonListar",           "ToolButtonVerificar",    "ToolButtonAjusteProgreso"};
+    "ToolButtonListar",           "ToolButtonVerificar",    "ToolButtonAjusteProgreso",
+    "ToolButtonLote"};
 
 }  // namespace
 

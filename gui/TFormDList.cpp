@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <cmath>
 
 #include "app/PintarDispositivo.h"
 #include "app/TallaStr.h"
@@ -37,6 +38,16 @@ constexpr QSize kTallaCliente(483, 399);
 constexpr int kPixelesFuente = 16;
 constexpr int kAltoBarra = 46;
 constexpr int kIntervaloTimer = 300;  // ms
+
+// The day's counts of the batch mode, under the summary once it has given a stick its set.
+std::u16string TextoLote(const TCuentasLote& c) {
+  std::u16string texto = u"Lote de hoy: " + EnteroStr(c.Verificados) + u" verificadas, " +
+                         EnteroStr(c.Fallidos) + u" fallidas, " + EnteroStr(c.EnCurso) +
+                         u" en curso";
+  if (c.Terminados > 0) texto += u", " + EnteroStr(c.Terminados) + u" sin verificar";
+  if (c.PorHora > 0) texto += u", " + EnteroStr(std::llround(c.PorHora)) + u" por hora";
+  return texto + u".";
+}
 
 QWidget* PanelBarra(QWidget* herramientas, QWidget* memoria, QWidget* parent) {
   auto* panel = new QWidget(parent);
@@ -221,6 +232,9 @@ void TFormDList::BotonPulsado(TBotonId boton) {
     case ToolButtonAjusteProgreso:
       programa_->ToolButtonAjusteProgresoClick();
       break;
+    case ToolButtonLote:
+      programa_->Aviso = programa_->ModoLote(!programa_->LoteActivo(), false).Aviso;
+      break;
     case kNumBotones:
       break;
   }
@@ -244,6 +258,11 @@ void TFormDList::ArchivosSoltados(const std::vector<std::string>& rutas) {
 
 void TFormDList::TimerVTimer() {
   programa_->TimerVTimer();
+  const TCuentasLote lote = programa_->CuentasLote();
+  if (fin_ronda_.Acabada(programa_->LoteActivo(), lote.EnCurso)) {
+    AvisarEscritorio(QStringLiteral("Todas las memorias han terminado"),
+                     QString::fromStdU16String(TextoLote(lote)));
+  }
   MostrarEstado();
   // After the program's tick, so that the rows show the speeds it has just sampled.
   lista_->Modelo().Actualizar();
@@ -252,7 +271,11 @@ void TFormDList::TimerVTimer() {
 
 void TFormDList::MostrarEstado() {
   herramientas_->Mostrar(EstadoBotones(*programa_));
-  resumen_->setText(QString::fromStdU16String(TextoResumen(Resumir(programa_->Filas()))));
+  std::u16string resumen = TextoResumen(Resumir(programa_->Filas()));
+  const TCuentasLote lote = programa_->CuentasLote();
+  if (programa_->LoteActivo() || lote.Verificados + lote.Terminados + lote.Fallidos > 0)
+    resumen += u"\n" + TextoLote(lote);
+  resumen_->setText(QString::fromStdU16String(resumen));
   aviso_->setText(QString::fromStdU16String(programa_->Aviso));
   aviso_->setVisible(!programa_->Aviso.empty());
   setWindowTitle(QString::fromStdU16String(programa_->Caption));

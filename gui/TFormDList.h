@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/TPrograma.h"
+#include "gui/AvisoEscritorio.h"
 #include "gui/EstadoBotones.h"
 
 class QLabel;
@@ -50,4 +51,5 @@ class TFormDList final : public QWidget {
   TBarraHerramientas* herramientas_;    // ToolBarHerramientas
   TBarraMemoria* memoria_;              // PBMemoria
   QTimer* timer_;                       // TimerV
+  TFinRonda fin_ronda_;                 // tells the desktop when a batch round ends
 };

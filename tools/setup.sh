@@ -10,10 +10,11 @@ set -euo pipefail
 # dosfstools and fusefat a FAT32 one through a FUSE driver that lacks some of a copy's steps.
 # qt6-translations-l10n puts Qt's own texts, the buttons of a message box, in Spanish.
 # desktop-file-utils, appstream, dpkg-dev and file check the installed program and its package.
+# dbus-daemon gives the tests a private bus for the desktop's notifications.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libblkid-dev libcpp-httplib-dev googletest
           libxxhash-dev xxhash qt6-translations-l10n
           e2fsprogs xfsprogs btrfs-progs exfatprogs exfat-fuse ntfs-3g dosfstools fusefat util-linux mount fonts-dejavu-core clang libclang-rt-14-dev
-          desktop-file-utils appstream dpkg-dev file)
+          desktop-file-utils appstream dpkg-dev file dbus-daemon)
 
 missing=()
 for package in "${packages[@]}"; do

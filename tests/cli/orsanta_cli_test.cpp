@@ -935,3 +935,56 @@ TEST_F(OrsantaCliTest, DrivesListsEveryVolumeWithItsFigures) {
 }
 
 }  // namespace
+
+// A batch runs in a mount namespace of its own, so that no volume another test mounts meanwhile
+// is plugged into it: the stick mounted there during the batch gets the set, is read back and
+// ejected, and Ctrl-C ends the batch with the day's counts.
+TEST_F(OrsantaCliTest, ABatchGivesAStickMountedDuringItTheSetAndEjectsItOnceVerified) {
+  if (!testing_support::RunCommand("command -v unshare")) GTEST_SKIP() << "needs unshare";
+  const Volumen fuente = Nuevo("src"), uno = Nuevo("uno");
+  Arbol(fuente.Raiz() / "Carpeta");
+  // Plugged in later: unmounted now, its device kept.
+  ASSERT_TRUE(uno.volumen->Unmount());
+  testing_support::TempFolder montaje;
+  const std::string salida = trabajo.path() + "/lote.out";
+  const std::string errores = trabajo.path() + "/lote.err";
+  // Loop devices are fixed disks: --fixed lets the batch take them.
+  const std::string guion =
+      "\"$1\" batch --fixed --json \"$2\" > \"$5\" 2> \"$6\" &\n"
+      "pid=$!\n"
+      "esperar() { i=0; until grep -q \"$1\" \"$2\"; do i=$((i+1)); [ $i -lt 1200 ] || return 1;"
+      " sleep 0.1; done; }\n"
+      "esperar esperando \"$6\" || exit 90\n"
+      "mount \"$3\" \"$4\" || exit 91\n"
+      "esperar '\"what\":\"ejected\"' \"$5\" || exit 92\n"
+      "kill -INT $pid\n"
+      "wait $pid\n";
+  Proceso proceso("/usr/bin/unshare",
+                  {"-m", "--propagation", "private", "sh", "-c", guion, "sh", programa_,
+                   (fuente.Raiz() / "Carpeta").string(), uno.volumen->device(), montaje.path(),
+                   salida, errores},
+                  trabajo.path());
+  const std::optional<int> estado = proceso.Esperar(std::chrono::minutes(3));
+  ASSERT_EQ(estado, 0) << testing_support::Leer(errores) << proceso.Errores();
+
+  std::vector<std::string> pasos;
+  const ValorJson* cuentas = nullptr;
+  const std::vector<ValorJson> sucesos = Sucesos(testing_support::Leer(salida));
+  for (const ValorJson& s : sucesos) {
+    if (s.Texto("event") == "batch") {
+      EXPECT_EQ(s.Texto("label"), uno.etiqueta);
+      pasos.push_back(s.Texto("what") + (s.Miembro("result") ? ":" + s.Texto("result") : ""));
+    }
+    if (s.Texto("event") == "batch_summary") cuentas = &s;
+  }
+  EXPECT_EQ(pasos, (std::vector<std::string>{"given", "ended:verified", "ejected:verified"}));
+  ASSERT_NE(cuentas, nullptr);
+  EXPECT_EQ(cuentas->Entero("verified"), 1);
+  EXPECT_EQ(cuentas->Entero("failed"), 0);
+  EXPECT_EQ(cuentas->Entero("in_progress"), 0);
+  // Plugged in again, it holds the copy.
+  ASSERT_TRUE(uno.volumen->Remount()) << uno.volumen->error();
+  EXPECT_EQ(CompararArboles((fuente.Raiz() / "Carpeta").string(),
+                            uno.volumen->mount_point() + "/Carpeta"),
+            "");
+}

@@ -170,11 +170,16 @@ TEST(VolumeProbeTest, SerialFromFsidIsNeverZero) {
 TEST(VolumeProbeTest, ADeviceThatCannotBeReadIsKnownByWhatUdevRecorded) {
   testing_support::TempFolder carpeta;
   const std::string nodo = carpeta.path() + "/palo";
-  const dev_t numero = makedev(7, 4093);
+  // A loop number no loop device has (minors go up to 2^20 - 1): blkid finds nothing to read
+  // there, whatever loop devices other tests hold meanwhile.
+  unsigned menor = (1u << 20) - 1;
+  while (std::filesystem::exists("/sys/dev/block/7:" + std::to_string(menor))) --menor;
+  const dev_t numero = makedev(7, menor);
   if (mknod(nodo.c_str(), S_IFBLK | 0600, numero) != 0) GTEST_SKIP() << "needs root for mknod";
   const std::string udev = carpeta.path() + "/udev";
   std::filesystem::create_directories(udev);
-  std::ofstream(udev + "/b7:4093") << "S:disk/by-label/MI\\x20PALO\n"
+  const std::string registro = udev + "/b7:" + std::to_string(menor);
+  std::ofstream(registro) << "S:disk/by-label/MI\\x20PALO\n"
                                        "E:ID_FS_LABEL=MI_PALO\n"
                                        "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
                                        "E:ID_FS_UUID=ABCD-1234\n"
@@ -186,7 +191,7 @@ TEST(VolumeProbeTest, ADeviceThatCannotBeReadIsKnownByWhatUdevRecorded) {
   EXPECT_EQ(ProbeFileSystemType(nodo, udev), "exfat");
 
   // Nothing recorded: nothing made up.
-  std::filesystem::remove(udev + "/b7:4093");
+  std::filesystem::remove(registro);
   ProbeLabelAndUuid(nodo, &etiqueta, &uuid, udev);
   EXPECT_EQ(etiqueta, "");
   EXPECT_EQ(uuid, "");

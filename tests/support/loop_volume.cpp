@@ -30,7 +30,9 @@ bool UnmountWithin(const std::string& place, std::chrono::milliseconds wait, boo
   const auto end = std::chrono::steady_clock::now() + wait;
   std::string out;
   while (!RunCommand("umount " + quoted, &out)) {
-    // Anything but a busy volume (not mounted, no such folder) will not change by waiting.
+    // Unmounted already (the program ejected it): done.
+    if (out.find("not mounted") != std::string::npos) return true;
+    // Anything but a busy volume (no such folder) will not change by waiting.
     const bool busy = out.find("busy") != std::string::npos;
     if (!busy || std::chrono::steady_clock::now() >= end) {
       if (busy && lazily_at_last && RunCommand("umount -l " + quoted, &out)) {

@@ -26,30 +26,38 @@ class UnidadesEnVolumenes {
     std::uint32_t serie;
     unsigned sector_size = 512;
     std::string sistema = "ext4";  // or "exfat", "ntfs" (through FUSE), "xfs", "btrfs"
+    std::int64_t talla = 64 << 20;
   };
 
   explicit UnidadesEnVolumenes(const std::vector<Unidad>& unidades) {
     tabla_ = platform::MakeFakeDrives();
     for (const Unidad& u : unidades) {
-      if (!LoopVolume::Available(u.sistema)) {
-        error_ = "needs root, loop devices and, for " + u.sistema + ", FUSE";
-        return;
-      }
-      LoopVolume::Options opciones;
-      opciones.sector_size = u.sector_size;
-      opciones.file_system = u.sistema;
-      auto volumen = std::make_unique<LoopVolume>(opciones);
-      if (!volumen->ok()) {
-        error_ = volumen->error();
-        return;
-      }
-      const std::u16string letra = tabla_->Put({u.letra, volumen->mount_point(), u.etiqueta,
-                                                u.serie, platform::DRIVE_REMOVABLE,
-                                                u.sector_size, true, u.sistema});
-      letras_.push_back(letra);
-      volumenes_[letra] = std::move(volumen);
+      if (Conectar(u).empty()) return;
     }
     platform::SetDrives(tabla_);
+  }
+  // One more volume, made, mounted and put in the table (a stick plugged in); its name, or
+  // empty when it could not be made (error() says why).
+  std::u16string Conectar(const Unidad& u) {
+    if (!LoopVolume::Available(u.sistema)) {
+      error_ = "needs root, loop devices and, for " + u.sistema + ", FUSE";
+      return {};
+    }
+    LoopVolume::Options opciones;
+    opciones.sector_size = u.sector_size;
+    opciones.file_system = u.sistema;
+    opciones.size_bytes = u.talla;
+    auto volumen = std::make_unique<LoopVolume>(opciones);
+    if (!volumen->ok()) {
+      error_ = volumen->error();
+      return {};
+    }
+    const std::u16string letra =
+        tabla_->Put({u.letra, volumen->mount_point(), u.etiqueta, u.serie,
+                     platform::DRIVE_REMOVABLE, u.sector_size, true, u.sistema});
+    letras_.push_back(letra);
+    volumenes_[letra] = std::move(volumen);
+    return letra;
   }
   ~UnidadesEnVolumenes() {
     if (tabla_) platform::SetDrives(nullptr);

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "app/Contraste.h"
@@ -82,7 +83,8 @@ struct ListaDeFilas {
     vista.setModel(&modelo);
     vista.setItemDelegate(new TDelegadoDispositivo(programa, &vista));
     vista.setSelectionMode(QAbstractItemView::MultiSelection);
-    vista.resize(ancho, 400);
+    // Tall enough for every row to be drawn, whatever the fonts make their height.
+    vista.resize(ancho, std::max(400, 60 * static_cast<int>(filas.size())));
     vista.show();
   }
   QStandardItemModel modelo;
@@ -210,6 +212,8 @@ class LegibilidadTest : public QObject {
     filas.back().Detenido = true;
     filas.push_back(FilaNormal(TEstado::Terminado));
     filas.back().Omitidos = 3;
+    filas.push_back(FilaNormal(TEstado::Terminado));
+    filas.back().Expulsada = true;
     ListaDeFilas filas_lista(programa, filas, 640);
     QVERIFY(QTest::qWaitForWindowExposed(&filas_lista.vista));
     const QImage imagen = filas_lista.vista.viewport()->grab().toImage();

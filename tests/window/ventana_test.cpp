@@ -27,7 +27,8 @@ namespace {
 const char* const kNombresBotones[kNumBotones] = {
     "ToolButtonContinuarDetener", "ToolButtonAbrirGuardar", "ToolButtonPriorizar",
     "ToolButtonCancelar",         "ToolButtonActualizar",   "ToolButtonSumarRestar",
-    "ToolButtonListar",           "ToolButtonVerificar",    "ToolButtonAjusteProgreso"};
+    "ToolButtonListar",           "ToolButtonVerificar",    "ToolButtonAjusteProgreso",
+    "ToolButtonLote"};
 
 bool MismaImagen(const QIcon& icono, int image_index) {
   return icono.pixmap(kTallaImagen, kTallaImagen).toImage() ==

@@ -1,4 +1,4 @@
-#include "cli/Expulsar.h"
+#include "app/Expulsion.h"
 
 #include <fcntl.h>
 #include <sys/mount.h>

@@ -1,0 +1,179 @@
+// Batch mode (TLote.h): the master set given to each stick that comes, its end followed, and
+// the sticks read back and matched ejected.
+#include <algorithm>
+#include <utility>
+
+#include "app/FechaIso.h"
+#include "app/TPrograma.h"
+#include "app/TextoError.h"
+#include "app/UnidadEnAviso.h"
+#include "platform/drives.h"
+#include "platform/errors.h"
+
+namespace {
+
+// How long an eject may take (a flush of what the stick's cache still holds, then the unmount)
+// before the stick counts as not ejected; its thread is left to end on its own.
+constexpr auto kLimiteExpulsion = std::chrono::seconds(60);
+
+}  // namespace
+
+TResultadoLote TPrograma::ModoLote(bool activar, bool fijos) {
+  if (!activar) {
+    Lote.Activo = false;
+    return {false, u"Modo por lotes desactivado."};
+  }
+  if (!OCopia || Lote.Maestro.empty()) {
+    return {false, u"Para el modo por lotes, arrastre antes los archivos que recibirá cada "
+                   u"memoria."};
+  }
+  Lote.Activo = true;
+  Lote.Fijos = fijos;
+  // Only sticks plugged from now on get the set: those already here were chosen, or not, by
+  // the user.
+  for (const auto& hilo : DList) {
+    if (Lote.Memorias.count(hilo->GetId()) == 0) Lote.Ajenos.insert(hilo->GetId());
+  }
+  return {true, u"Modo por lotes: cada memoria que se conecte recibe lo último arrastrado y, "
+                u"verificada, se expulsa."};
+}
+
+bool TPrograma::LoteActivo() const { return Lote.Activo; }
+
+TCuentasLote TPrograma::CuentasLote() const { return Lote.Cuentas; }
+
+std::vector<TSucesoLote> TPrograma::TomarSucesosLote() { return std::exchange(Lote.Sucesos, {}); }
+
+bool TPrograma::Expulsada(const TDHilo& hilo) const {
+  const auto memoria = Lote.Memorias.find(hilo.GetId());
+  return memoria != Lote.Memorias.end() && memoria->second.Expulsada;
+}
+
+bool TPrograma::SaleDelLote(const TDHilo& hilo) const {
+  const auto memoria = Lote.Memorias.find(hilo.GetId());
+  return memoria != Lote.Memorias.end() &&
+         (memoria->second.Expulsada || memoria->second.Expulsion != nullptr);
+}
+
+void TPrograma::SeguirLote() {
+  // The sticks that left the list were counted when they ended or were pulled.
+  std::erase_if(Lote.Memorias, [this](const auto& par) {
+    return std::find(DList.begin(), DList.end(), par.second.Hilo) == DList.end();
+  });
+  const std::string dia = FechaIso(Entorno->Env->Now());
+  if (dia != Lote.Dia) {
+    Lote.Dia = dia;
+    Lote.Cuentas = {};
+  }
+  if (Lote.Activo && OCopia && !Ocupado && !Actualizando) DarLote();
+  for (auto& [id, memoria] : Lote.Memorias) {
+    if (memoria.Resultado == TResultado::EnCurso) {
+      AcabarEnLote(memoria);
+    } else if (memoria.Expulsion) {
+      VigilarExpulsion(memoria);
+    }
+  }
+  Lote.Cuentas.EnCurso = static_cast<int>(
+      std::count_if(Lote.Memorias.begin(), Lote.Memorias.end(),
+                    [](const auto& par) { return par.second.Resultado == TResultado::EnCurso; }));
+  const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                        Lote.PrimeroDelDia).count();
+  Lote.Cuentas.PorHora = segundos >= 60 ? Lote.Cuentas.Verificados * 3600.0 / segundos : 0;
+}
+
+void TPrograma::DarLote() {
+  const std::shared_ptr<platform::Drives> unidades = Entorno->Env->CurrentDrives();
+  const TUnidades lista = DList;
+  for (const auto& hilo : lista) {
+    const TIdDestino id = hilo->GetId();
+    if (hilo == OCopia || Lote.Ajenos.count(id) != 0 || Lote.Memorias.count(id) != 0) continue;
+    const THRec rec = hilo->GetAppRec();
+    // A drive whose probe has not answered gets the set when it has.
+    if (rec.ID == 0) continue;
+    const std::uint32_t tipo = unidades->GetDriveType(rec.Montaje);
+    if ((tipo != platform::DRIVE_REMOVABLE && !(Lote.Fijos && tipo == platform::DRIVE_FIXED)) ||
+        unidades->IsSystemDisk(rec.Montaje)) {
+      Lote.Ajenos.insert(id);
+      continue;
+    }
+    // Nobody is there to be asked: a stick that cannot hold the whole set gets none of it.
+    std::set<TIdDestino> sin_espacio;
+    auto conservar = std::exchange(ConservarSinEspacio, [&](const std::vector<TSinEspacio>& f) {
+      for (const TSinEspacio& falta : f) sin_espacio.insert(falta.Hilo->GetId());
+      return false;
+    });
+    TResultadoCopia resultado;
+    try {
+      resultado = Copiar(Lote.Maestro, {hilo}, TModoCopia::Agregar, nullptr);
+    } catch (...) {
+      resultado.Aviso = u"No se pudo dar el lote a " + UnidadEnAviso(rec) + u".";
+    }
+    ConservarSinEspacio = std::move(conservar);
+    const bool aceptado = sin_espacio.count(id) == 0 &&
+                          std::find(resultado.Aceptados.begin(), resultado.Aceptados.end(),
+                                    hilo) != resultado.Aceptados.end();
+    if (!aceptado) {
+      Lote.Ajenos.insert(id);
+      std::u16string motivo = resultado.Aviso;
+      for (const TRechazo& rechazo : resultado.Rechazados) motivo = rechazo.Motivo;
+      if (sin_espacio.count(id) != 0) motivo = u"no cabe todo el lote: no se escribe nada en ella";
+      ++Lote.Cuentas.Fallidos;
+      Lote.Sucesos.push_back({TSucesoLote::TTipo::Rechazado, rec, TResultado::Fallido, motivo});
+      Aviso = u"Lote no dado a " + UnidadEnAviso(rec) + u": " + motivo;
+      continue;
+    }
+    if (Lote.Memorias.empty() && Lote.Cuentas.Verificados == 0)
+      Lote.PrimeroDelDia = std::chrono::steady_clock::now();
+    Lote.Memorias.try_emplace(id, hilo, rec.Montaje, *OCopia);
+    Lote.Sucesos.push_back({TSucesoLote::TTipo::Dado, rec, TResultado::EnCurso, {}});
+  }
+}
+
+void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {
+  TInstantanea foto = memoria.Hilo->GetInstantanea();
+  if (foto.Estado == TEstado::Quitado) {
+    memoria.Resultado = TResultado::Quitado;
+  } else if (foto.LEC != 0 || foto.Estado == TEstado::Fallido) {
+    memoria.Resultado = TResultado::Fallido;
+  } else if (memoria.Fin.Acabado(*OCopia, *memoria.Hilo, &foto)) {
+    memoria.Resultado = ResultadoDe(foto, !Omisiones(*memoria.Hilo).empty());
+  } else {
+    return;
+  }
+  const THRec rec = memoria.Hilo->GetAppRec();
+  switch (memoria.Resultado) {
+    case TResultado::Verificado:
+      ++Lote.Cuentas.Verificados;
+      break;
+    case TResultado::Terminado:
+    case TResultado::ConOmisiones:
+      ++Lote.Cuentas.Terminados;
+      break;
+    default:
+      ++Lote.Cuentas.Fallidos;
+  }
+  Lote.Sucesos.push_back({TSucesoLote::TTipo::Acabado, rec, memoria.Resultado,
+                          foto.LEC != 0 ? TextoError(foto.LEC) : std::u16string()});
+  // Only a copy read back and matched leaves: any other end is for the user to look at.
+  if (memoria.Resultado != TResultado::Verificado) return;
+  memoria.Expulsion = std::make_unique<TExpulsion>(memoria.Montaje);
+  memoria.LimiteExpulsion = std::chrono::steady_clock::now() + kLimiteExpulsion;
+}
+
+void TPrograma::VigilarExpulsion(TLote::TMemoria& memoria) {
+  std::uint32_t error = 0;
+  if (!memoria.Expulsion->Terminada(&error)) {
+    if (std::chrono::steady_clock::now() < memoria.LimiteExpulsion) return;
+    error = platform::WAIT_TIMEOUT;
+  }
+  memoria.Expulsion.reset();
+  const THRec rec = memoria.Hilo->GetAppRec();
+  if (error == 0) {
+    memoria.Expulsada = true;
+    Lote.Sucesos.push_back({TSucesoLote::TTipo::Expulsado, rec, memoria.Resultado, {}});
+    return;
+  }
+  const std::u16string motivo = TextoError(error);
+  Lote.Sucesos.push_back({TSucesoLote::TTipo::NoExpulsado, rec, memoria.Resultado, motivo});
+  Aviso = u"No se pudo expulsar " + UnidadEnAviso(rec) + u": " + motivo;
+}

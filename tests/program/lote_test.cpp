@@ -1,0 +1,178 @@
+// Batch mode on real loop-mounted volumes plugged in during the batch: each gets the master
+// set, is read back and ejected with no command; a stick pulled by hand is marked removed and
+// never ejected; one too small gets nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/FilaDispositivo.h"
+#include "app/TPrograma.h"
+#include "tests/support/archivos_prueba.h"
+#include "tests/support/esperar.h"
+#include "tests/support/fallos_transferencia.h"
+#include "tests/support/granja.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/unidades_volumenes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CompararArboles;
+using testing_support::EscribirAzar;
+using testing_support::Esperar;
+using testing_support::UnidadesEnVolumenes;
+using Tipo = TSucesoLote::TTipo;
+
+bool Montado(const std::string& carpeta) {
+  std::ifstream montajes("/proc/self/mounts");
+  std::string dispositivo, lugar, resto;
+  while (montajes >> dispositivo >> lugar && std::getline(montajes, resto)) {
+    if (lugar == carpeta) return true;
+  }
+  return false;
+}
+
+class LoteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unidades = std::make_unique<UnidadesEnVolumenes>(std::vector<UnidadesEnVolumenes::Unidad>{
+        {u"D", u"FUENTE", 0xD0}, {u"E", u"AQUI", 0xE0}});
+    if (!unidades->ok()) GTEST_SKIP() << unidades->error();
+    EscribirAzar(Raiz(u"D") / "Lote/a.bin", (12 << 20) + 17, 1);
+    EscribirAzar(Raiz(u"D") / "Lote/sub/b.txt", 1000, 2);
+    programa.Entorno->TiempoError = 500;
+    programa.Entorno->Verificar = true;
+    programa.FormCreate();
+    ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
+  }
+  void TearDown() override {
+    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
+    if (programa.OCopia) hilos.push_back(programa.OCopia);
+    programa.FormDestroy();
+    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+  }
+
+  fs::path Raiz(const std::u16string& letra) const { return unidades->Raiz(letra); }
+  std::shared_ptr<TDHilo> Hilo(const std::u16string& letra) const {
+    for (const auto& hilo : programa.DList) {
+      if (hilo->GetAppRec().Letra == letra) return hilo;
+    }
+    return nullptr;
+  }
+  // The master set named by a copy to no stick, then the mode on.
+  void Empezar() {
+    ASSERT_EQ(programa.Copiar({(Raiz(u"D") / "Lote").string()}, {}, TModoCopia::Agregar,
+                              nullptr).Origen,
+              Hilo(u"D"));
+    ASSERT_TRUE(programa.ModoLote(true, false).Activo);
+  }
+  // A stick plugged in: the table gets it, and the next ticks the rest.
+  std::u16string Conectar(std::uint32_t serie, std::int64_t talla = 64 << 20) {
+    const std::u16string letra =
+        unidades->Conectar({{}, u"PALO", serie, 512, "ext4", talla});
+    EXPECT_FALSE(letra.empty()) << unidades->error();
+    return letra;
+  }
+  // Timer ticks until a stick's event of `tipo` comes; every event is kept in `sucesos`.
+  const TSucesoLote* EsperarSuceso(std::uint32_t serie, Tipo tipo) {
+    const TSucesoLote* hallado = nullptr;
+    Esperar([&] {
+      programa.TimerVTimer();
+      for (TSucesoLote& suceso : programa.TomarSucesosLote()) sucesos.push_back(suceso);
+      for (const TSucesoLote& suceso : sucesos) {
+        if (suceso.Unidad.ID == serie && suceso.Tipo == tipo) hallado = &suceso;
+      }
+      return hallado != nullptr;
+    }, std::chrono::seconds(120));
+    return hallado;
+  }
+  std::vector<Tipo> TiposDe(std::uint32_t serie) const {
+    std::vector<Tipo> tipos;
+    for (const TSucesoLote& suceso : sucesos) {
+      if (suceso.Unidad.ID == serie) tipos.push_back(suceso.Tipo);
+    }
+    return tipos;
+  }
+
+  std::unique_ptr<UnidadesEnVolumenes> unidades;
+  TPrograma programa;
+  std::vector<TSucesoLote> sucesos;
+};
+
+TEST_F(LoteTest, SticksPluggedAtDifferentTimesAreEachGivenTheSetVerifiedAndEjected) {
+  // Without a master set the mode stays off, and says why.
+  const TResultadoLote sin_maestro = programa.ModoLote(true, false);
+  EXPECT_FALSE(sin_maestro.Activo);
+  EXPECT_NE(sin_maestro.Aviso.find(u"arrastre antes"), std::u16string::npos);
+  Empezar();
+
+  const std::uint32_t series[] = {0x101, 0x102, 0x103};
+  std::vector<std::u16string> letras;
+  for (std::uint32_t serie : series) {
+    letras.push_back(Conectar(serie));
+    ASSERT_NE(EsperarSuceso(serie, Tipo::Dado), nullptr);
+  }
+  for (std::size_t i = 0; i < letras.size(); ++i) {
+    const std::string montaje = Raiz(letras[i]).string();
+    const TSucesoLote* expulsado = EsperarSuceso(series[i], Tipo::Expulsado);
+    ASSERT_NE(expulsado, nullptr) << i;
+    EXPECT_EQ(TiposDe(series[i]), (std::vector<Tipo>{Tipo::Dado, Tipo::Acabado, Tipo::Expulsado}));
+    EXPECT_EQ(expulsado->Resultado, TResultado::Verificado);
+    EXPECT_FALSE(Montado(montaje)) << montaje;
+    // Its row stays, saying it may be pulled.
+    const std::shared_ptr<TDHilo> hilo = Hilo(letras[i]);
+    ASSERT_NE(hilo, nullptr);
+    EXPECT_EQ(EstadoFila(programa.Fila(*hilo)), TEstadoFila::Expulsado);
+    EXPECT_EQ(PalabraFila(programa.Fila(*hilo)), u"Expulsado: puede retirarse");
+    // Plugged back in (mounted again, by hand), it holds the whole set.
+    ASSERT_TRUE(unidades->Volver(letras[i]));
+    EXPECT_EQ(CompararArboles((Raiz(u"D") / "Lote").string(),
+                              (Raiz(letras[i]) / "Lote").string()),
+              "")
+        << i;
+  }
+  // The stick that was there when the mode was turned on was not the user's choice.
+  EXPECT_TRUE(TiposDe(0xE0).empty());
+  EXPECT_FALSE(fs::exists(Raiz(u"E") / "Lote"));
+  const TCuentasLote cuentas = programa.CuentasLote();
+  EXPECT_EQ(cuentas.Verificados, 3);
+  EXPECT_EQ(cuentas.Fallidos, 0);
+  EXPECT_EQ(cuentas.EnCurso, 0);
+}
+
+TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallGetsNothing) {
+  Empezar();
+  // Its writes hang until it has been pulled.
+  testing_support::FallosTransferencia fallos;
+  const std::u16string letra = Conectar(0x201);
+  fallos.Colgar(Raiz(letra).string());
+  ASSERT_NE(EsperarSuceso(0x201, Tipo::Dado), nullptr);
+  ASSERT_TRUE(Esperar([&] {
+    programa.TimerVTimer();
+    return fallos.colgadas() > 0;
+  }));
+  ASSERT_TRUE(unidades->Quitar(letra));
+  fallos.Liberar();
+  const TSucesoLote* acabado = EsperarSuceso(0x201, Tipo::Acabado);
+  ASSERT_NE(acabado, nullptr);
+  EXPECT_EQ(acabado->Resultado, TResultado::Quitado);
+
+  // 8 MiB cannot hold the 12 MiB of the set: refused before anything is written.
+  const std::u16string pequena = Conectar(0x202, 8 << 20);
+  const TSucesoLote* rechazo = EsperarSuceso(0x202, Tipo::Rechazado);
+  ASSERT_NE(rechazo, nullptr);
+  EXPECT_NE(rechazo->Motivo.find(u"no cabe"), std::u16string::npos);
+  EXPECT_FALSE(fs::exists(Raiz(pequena) / "Lote"));
+
+  for (int i = 0; i < 5; ++i) programa.TimerVTimer();
+  for (TSucesoLote& suceso : programa.TomarSucesosLote()) sucesos.push_back(suceso);
+  EXPECT_EQ(TiposDe(0x201), (std::vector<Tipo>{Tipo::Dado, Tipo::Acabado}));
+  EXPECT_EQ(TiposDe(0x202), (std::vector<Tipo>{Tipo::Rechazado}));
+  const TCuentasLote cuentas = programa.CuentasLote();
+  EXPECT_EQ(cuentas.Verificados, 0);
+  EXPECT_EQ(cuentas.Fallidos, 2);
+}
+
+}  // namespace
