@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/Expulsion.h"
 #include "app/NombresEstado.h"
 #include "app/PlanNombres.h"
 #include "engine/TDHilo.h"
@@ -22,7 +23,7 @@ struct TSeguido {
   std::u16string Archivo;      // the file it failed on, relative to its root
   std::vector<TOmision> Omitidos;  // what the job left out on it (a destination's)
   TExpulsado Expulsado = TExpulsado::No;
-  std::uint32_t ErrorExpulsion = 0;
+  TFinExpulsion FinExpulsion;  // once Expulsado is Si or Fallo
   // Turns of the worker when the source was first seen with nothing left to hand out.
   std::uint64_t VueltasOrigenQuieto = 0;
 };

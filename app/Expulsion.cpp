@@ -1,0 +1,91 @@
+#include "app/Expulsion.h"
+
+#include <chrono>
+#include <mutex>
+
+#include "app/TextoError.h"
+#include "platform/eject.h"
+#include "platform/locale.h"
+#include "platform/thread.h"
+
+struct TExpulsion::TEstado {
+  mutable std::mutex mutex;
+  bool terminada = false;  // guarded by mutex
+  TFinExpulsion fin;       // guarded by mutex
+};
+
+namespace {
+
+// How long each call to udisks2 waits for its answer. The volume is flushed before, so that
+// the unmount and the power-off have little to write: a service that has not answered in this
+// time is taken to be hung.
+constexpr auto kEsperaUdisks = std::chrono::seconds(5);
+
+TFinExpulsion Expulsar(const std::string& montaje) {
+  using platform::UdisksEject;
+  TFinExpulsion fin;
+  dev_t dispositivo = 0;
+  fin.Error = platform::SyncVolume(montaje, &dispositivo);
+  if (fin.Error != 0) return fin;
+  const UdisksEject udisks = platform::EjectThroughUdisks(dispositivo, kEsperaUdisks);
+  switch (udisks.outcome) {
+    case UdisksEject::Outcome::kNoService:
+      fin.Error = platform::UnmountVolume(montaje);
+      return fin;
+    case UdisksEject::Outcome::kFailed:
+      fin.Error = udisks.error;
+      break;
+    case UdisksEject::Outcome::kUnmounted:
+      // Still an eject: the data was flushed and the volume is unmounted, so the stick can be
+      // pulled safely; a drive left powered on only keeps its light on. The failed power-off
+      // is told, not counted as a failure.
+      fin.ErrorApagar = udisks.error;
+      break;
+    case UdisksEject::Outcome::kPoweredOff:
+      fin.Apagada = true;
+      break;
+  }
+  fin.ErrorDbus = udisks.error_name;
+  fin.MensajeDbus = udisks.error_message;
+  return fin;
+}
+
+// "(Acceso denegado; org.freedesktop.UDisks2.Error.NotAuthorized: Not authorized)".
+std::u16string Causa(std::uint32_t error, const TFinExpulsion& fin) {
+  std::u16string causa = u"(" + MensajeError(error);
+  if (!fin.ErrorDbus.empty()) {
+    causa += u"; " + platform::FromUtf8(fin.ErrorDbus);
+    if (!fin.MensajeDbus.empty()) causa += u": " + platform::FromUtf8(fin.MensajeDbus);
+  }
+  return causa + u")";
+}
+
+}  // namespace
+
+TExpulsion::TExpulsion(const std::string& montaje) : estado_(std::make_shared<TEstado>()) {
+  platform::StartThread([estado = estado_, montaje] {
+    TFinExpulsion fin = Expulsar(montaje);
+    std::lock_guard<std::mutex> lock(estado->mutex);
+    estado->fin = std::move(fin);
+    estado->terminada = true;
+  });
+}
+
+bool TExpulsion::Terminada(std::uint32_t* error) const {
+  std::lock_guard<std::mutex> lock(estado_->mutex);
+  if (!estado_->terminada) return false;
+  *error = estado_->fin.Error;
+  return true;
+}
+
+TFinExpulsion TExpulsion::Fin() const {
+  std::lock_guard<std::mutex> lock(estado_->mutex);
+  return estado_->fin;
+}
+
+std::u16string TextoExpulsion(const TFinExpulsion& fin) {
+  if (fin.Error != 0) return u"no se pudo expulsar " + Causa(fin.Error, fin);
+  if (fin.Apagada) return u"expulsado y apagado";
+  if (fin.ErrorApagar != 0) return u"expulsado; no se pudo apagar " + Causa(fin.ErrorApagar, fin);
+  return u"expulsado";
+}
