@@ -1,8 +1,8 @@
 // udisks2 as an eject meets it, on a test's own bus: the volume's block device with its file
 // system and its drive, and two other block devices with file systems that are no volume of the
-// test, one listed before it and one after, listed by an object manager as udisks2 lists them. The test chooses how Unmount and
-// PowerOff answer; an Unmount that succeeds really unmounts the volume. Every call is recorded.
-// Served by sd-bus on a thread of its own.
+// test, one listed before it and one after, all listed by an object manager as udisks2 lists
+// them. The test chooses how Unmount and PowerOff answer; an Unmount that succeeds really
+// unmounts the volume. Every call is recorded. Served by sd-bus on a thread of its own.
 #pragma once
 
 #include <sys/mount.h>
