@@ -13,9 +13,9 @@
 
 namespace platform {
 
-// Any thread. Flushes the volume mounted at `mount_point` to its device (syncfs) and gives its
-// device number (the st_dev of the mount point), which names it to udisks2. Blocks as long as
-// the device takes.
+// Any thread. Flushes the volume mounted at `mount_point` to its device (syncfs) and gives the
+// device number of its block device, which names it to udisks2 (the st_dev of the mount point
+// where it has none). Blocks as long as the device takes.
 ErrorCode SyncVolume(const std::string& mount_point, dev_t* device);
 
 // Any thread. umount2 of `mount_point`, which only root (or the mount's owner) is allowed.

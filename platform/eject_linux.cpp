@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/eject.h"
 #include "platform/errors.h"
+#include "platform/volume_probe.h"
 
 namespace platform {
 
@@ -19,7 +21,10 @@ ErrorCode SyncVolume(const std::string& mount_point, dev_t* device) {
   if (fstat(fd, &status) != 0 || syncfs(fd) != 0) error = errno;
   close(fd);
   if (error != 0) return ErrorFromErrno(error);
-  *device = status.st_dev;
+  // A btrfs mount has an anonymous st_dev; the mount table names its block device.
+  BlockDevice block;
+  *device = FindMountedBlockDevice(mount_point, &block) ? makedev(block.Major, block.Minor)
+                                                        : status.st_dev;
   return ERROR_SUCCESS;
 }
 

@@ -134,6 +134,31 @@ TEST_F(ExpulsionTest, UdisksUnmountsThenPowersOffAndEveryFailureIsTold) {
   }
 }
 
+// A btrfs volume has an anonymous device number of its own; udisks2 knows it by its block
+// device's.
+TEST_F(ExpulsionTest, ABtrfsVolumeIsFoundByItsBlockDevice) {
+  if (!LoopVolume::Available("btrfs")) GTEST_SKIP() << "no btrfs here";
+  LoopVolume::Options opciones;
+  opciones.file_system = "btrfs";
+  LoopVolume volumen(opciones);
+  ASSERT_TRUE(volumen.ok()) << volumen.error();
+  struct stat dispositivo {};
+  ASSERT_EQ(stat(volumen.device().c_str(), &dispositivo), 0);
+  ASSERT_NE(Dispositivo(volumen), dispositivo.st_rdev);
+  BusPrivado bus;
+  ASSERT_TRUE(bus.ok()) << bus.Errores();
+  UdisksFalso udisks(bus.Direccion(),
+                     {.numero = dispositivo.st_rdev, .montaje = volumen.mount_point()});
+  ASSERT_TRUE(udisks.ok());
+
+  const TFinExpulsion fin = Expulsar(volumen, bus.Direccion());
+  EXPECT_EQ(udisks.Llamadas(),
+            (std::vector<std::string>{"Unmount sdb1", "PowerOff Stick_0A1B2C3D"}));
+  EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(TextoExpulsion(fin));
+  EXPECT_TRUE(fin.Apagada);
+  EXPECT_FALSE(Montado(volumen.mount_point()));
+}
+
 TEST_F(ExpulsionTest, WithoutUdisksTheVolumeIsUnmountedDirectly) {
   testing_support::TempFolder carpeta;
   for (const bool con_bus : {true, false}) {
