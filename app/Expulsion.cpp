@@ -1,44 +1,91 @@
 #include "app/Expulsion.h"
 
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <unistd.h>
+#include <chrono>
+#include <mutex>
 
-#include <atomic>
-#include <cerrno>
-#include <thread>
-
-#include "platform/errors.h"
+#include "app/TextoError.h"
+#include "platform/eject.h"
+#include "platform/locale.h"
+#include "platform/thread.h"
 
 struct TExpulsion::TEstado {
-  std::atomic<bool> terminada{false};
-  std::atomic<std::uint32_t> error{0};
+  mutable std::mutex mutex;
+  bool terminada = false;  // guarded by mutex
+  TFinExpulsion fin;       // guarded by mutex
 };
 
 namespace {
 
-std::uint32_t Expulsar(const std::string& montaje) {
-  const int fd = open(montaje.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return platform::ErrorFromErrno(errno);
-  const int sincronizado = syncfs(fd);
-  const int error_sincronizar = errno;
-  close(fd);
-  if (sincronizado != 0) return platform::ErrorFromErrno(error_sincronizar);
-  if (umount2(montaje.c_str(), UMOUNT_NOFOLLOW) != 0) return platform::ErrorFromErrno(errno);
-  return 0;
+// How long each call to udisks2 waits for its answer. The volume is flushed before, so that
+// the unmount and the power-off have little to write: a service that has not answered in this
+// time is taken to be hung.
+constexpr auto kEsperaUdisks = std::chrono::seconds(5);
+
+TFinExpulsion Expulsar(const std::string& montaje) {
+  using platform::UdisksEject;
+  TFinExpulsion fin;
+  dev_t dispositivo = 0;
+  fin.Error = platform::SyncVolume(montaje, &dispositivo);
+  if (fin.Error != 0) return fin;
+  const UdisksEject udisks = platform::EjectThroughUdisks(dispositivo, kEsperaUdisks);
+  switch (udisks.outcome) {
+    case UdisksEject::Outcome::kNoService:
+      fin.Error = platform::UnmountVolume(montaje);
+      return fin;
+    case UdisksEject::Outcome::kFailed:
+      fin.Error = udisks.error;
+      break;
+    case UdisksEject::Outcome::kUnmounted:
+      // Still an eject: the data was flushed and the volume is unmounted, so the stick can be
+      // pulled safely; a drive left powered on only keeps its light on. The failed power-off
+      // is told, not counted as a failure.
+      fin.ErrorApagar = udisks.error;
+      break;
+    case UdisksEject::Outcome::kPoweredOff:
+      fin.Apagada = true;
+      break;
+  }
+  fin.ErrorDbus = udisks.error_name;
+  fin.MensajeDbus = udisks.error_message;
+  return fin;
+}
+
+// "(Acceso denegado; org.freedesktop.UDisks2.Error.NotAuthorized: Not authorized)".
+std::u16string Causa(std::uint32_t error, const TFinExpulsion& fin) {
+  std::u16string causa = u"(" + MensajeError(error);
+  if (!fin.ErrorDbus.empty()) {
+    causa += u"; " + platform::FromUtf8(fin.ErrorDbus);
+    if (!fin.MensajeDbus.empty()) causa += u": " + platform::FromUtf8(fin.MensajeDbus);
+  }
+  return causa + u")";
 }
 
 }  // namespace
 
 TExpulsion::TExpulsion(const std::string& montaje) : estado_(std::make_shared<TEstado>()) {
-  std::thread([estado = estado_, montaje] {
-    estado->error.store(Expulsar(montaje));
-    estado->terminada.store(true, std::memory_order_release);
-  }).detach();
+  platform::StartThread([estado = estado_, montaje] {
+    TFinExpulsion fin = Expulsar(montaje);
+    std::lock_guard<std::mutex> lock(estado->mutex);
+    estado->fin = std::move(fin);
+    estado->terminada = true;
+  });
 }
 
 bool TExpulsion::Terminada(std::uint32_t* error) const {
-  if (!estado_->terminada.load(std::memory_order_acquire)) return false;
-  *error = estado_->error.load();
+  std::lock_guard<std::mutex> lock(estado_->mutex);
+  if (!estado_->terminada) return false;
+  *error = estado_->fin.Error;
   return true;
+}
+
+TFinExpulsion TExpulsion::Fin() const {
+  std::lock_guard<std::mutex> lock(estado_->mutex);
+  return estado_->fin;
+}
+
+std::u16string TextoExpulsion(const TFinExpulsion& fin) {
+  if (fin.Error != 0) return u"no se pudo expulsar " + Causa(fin.Error, fin);
+  if (fin.Apagada) return u"expulsado y apagado";
+  if (fin.ErrorApagar != 0) return u"expulsado; no se pudo apagar " + Causa(fin.ErrorApagar, fin);
+  return u"expulsado";
 }

@@ -162,18 +162,22 @@ void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {
 
 void TPrograma::VigilarExpulsion(TLote::TMemoria& memoria) {
   std::uint32_t error = 0;
-  if (!memoria.Expulsion->Terminada(&error)) {
+  TFinExpulsion fin;
+  if (memoria.Expulsion->Terminada(&error)) {
+    fin = memoria.Expulsion->Fin();
+  } else {
     if (std::chrono::steady_clock::now() < memoria.LimiteExpulsion) return;
-    error = platform::WAIT_TIMEOUT;
+    fin.Error = platform::WAIT_TIMEOUT;
   }
   memoria.Expulsion.reset();
   const THRec rec = memoria.Hilo->GetAppRec();
-  if (error == 0) {
+  // How it went, in words: powered off or only unmounted, or why it is still mounted.
+  const std::u16string motivo = TextoExpulsion(fin);
+  if (fin.Error == 0) {
     memoria.Expulsada = true;
-    Lote.Sucesos.push_back({TSucesoLote::TTipo::Expulsado, rec, memoria.Resultado, {}});
+    Lote.Sucesos.push_back({TSucesoLote::TTipo::Expulsado, rec, memoria.Resultado, motivo});
     return;
   }
-  const std::u16string motivo = TextoError(error);
   Lote.Sucesos.push_back({TSucesoLote::TTipo::NoExpulsado, rec, memoria.Resultado, motivo});
-  Aviso = u"No se pudo expulsar " + UnidadEnAviso(rec) + u": " + motivo;
+  Aviso = UnidadEnAviso(rec) + u": " + motivo;
 }

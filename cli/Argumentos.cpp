@@ -213,7 +213,7 @@ std::string Uso() {
          "(8 dígitos hexadecimales), su punto de montaje, o \"removable\": todos los volúmenes\n"
          "extraíbles salvo el de origen y el del sistema.\n"
          "\n"
-         "  --eject      vacía y desmonta cada destino en cuanto termina\n"
+         "  --eject      vacía, desmonta y apaga cada destino en cuanto termina\n"
          "  --verify     lee de nuevo cada copia y la compara (como dicen los ajustes, si no)\n"
          "  --no-verify  no la lee de nuevo\n"
          "  --allow-partial  un destino sin espacio para todo recibe lo que quepa (sin esta\n"

@@ -234,20 +234,23 @@ void TCorrida::VigilarExpulsiones() {
   for (std::size_t i = 0; i < destinos_.size(); ++i) {
     TSeguido& d = destinos_[i];
     if (d.Expulsado != TExpulsado::EnCurso) continue;
-    std::uint32_t error = 0;
-    if (expulsiones_[i]->Terminada(&error)) {
-      d.Expulsado = error == 0 ? TExpulsado::Si : TExpulsado::Fallo;
-      d.ErrorExpulsion = error;
-    } else if (Reloj::now() >= limites_expulsion_[i]) {
+    if (!ExpulsionTerminada(i)) {
+      if (Reloj::now() < limites_expulsion_[i]) continue;
       // Left to end on its own thread; the stick counts as not ejected.
       d.Expulsado = TExpulsado::Fallo;
-      d.ErrorExpulsion = platform::WAIT_TIMEOUT;
+      d.FinExpulsion.Error = platform::WAIT_TIMEOUT;
       expulsion_pendiente_ = true;
-    } else {
-      continue;
     }
     informe_.Expulsion(d);
   }
+}
+
+bool TCorrida::ExpulsionTerminada(std::size_t i) {
+  std::uint32_t error = 0;
+  if (!expulsiones_[i]->Terminada(&error)) return false;
+  destinos_[i].Expulsado = error == 0 ? TExpulsado::Si : TExpulsado::Fallo;
+  destinos_[i].FinExpulsion = expulsiones_[i]->Fin();
+  return true;
 }
 
 bool TCorrida::Acabada() const {
@@ -272,14 +275,9 @@ void TCorrida::Cancelar() {
   }
   for (TSeguido& d : destinos_) {
     if (d.Resultado == TResultado::EnCurso) d.Resultado = TResultado::Cancelado;
-    if (d.Expulsado == TExpulsado::EnCurso) {
-      std::uint32_t error = 0;
-      if (expulsiones_[&d - destinos_.data()]->Terminada(&error)) {
-        d.Expulsado = error == 0 ? TExpulsado::Si : TExpulsado::Fallo;
-        d.ErrorExpulsion = error;
-      } else {
-        expulsion_pendiente_ = true;
-      }
+    if (d.Expulsado == TExpulsado::EnCurso &&
+        !ExpulsionTerminada(static_cast<std::size_t>(&d - destinos_.data()))) {
+      expulsion_pendiente_ = true;
     }
   }
 }

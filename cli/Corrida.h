@@ -19,7 +19,7 @@
 class TCorrida {
  public:
   // Listens to the workers' events from now on, so that every change the queueing brings is
-  // heard. `expulsar`: each destination is flushed and unmounted once done.
+  // heard. `expulsar`: each destination is ejected once done.
   TCorrida(TProgramaCli& cli, TInforme& informe, TSenales& senales, bool expulsar);
   ~TCorrida();
   TCorrida(const TCorrida&) = delete;
@@ -50,6 +50,8 @@ class TCorrida {
   void Comprobar();
   void Terminar(TSeguido& destino);
   void VigilarExpulsiones();
+  // True once destination i's eject has ended, its end then kept in the destination.
+  bool ExpulsionTerminada(std::size_t i);
   void Cancelar();
   bool Acabada() const;
   TSeguido* Buscar(const TDHilo* hilo);

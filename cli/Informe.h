@@ -21,7 +21,7 @@ class TInforme {
   virtual void Error(const TSeguido& seguido) = 0;
   // Every timer tick, with fresh snapshots; each form chooses how often it shows progress.
   virtual void Tic(const TSeguido& origen, const std::vector<TSeguido>& destinos) = 0;
-  // A destination's eject ended (seguido.Expulsado, seguido.ErrorExpulsion).
+  // A destination's eject ended (seguido.Expulsado, seguido.FinExpulsion).
   virtual void Expulsion(const TSeguido& seguido) = 0;
   // A signal cancels the run.
   virtual void Cancelacion(int senal) = 0;

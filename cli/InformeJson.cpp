@@ -64,7 +64,18 @@ class TInformeJson final : public TInforme {
     TObjetoJson objeto = Suceso("eject");
     DeUnidad(objeto, seguido);
     objeto.Logico("ok", seguido.Expulsado == TExpulsado::Si);
-    objeto.Json("error", ErrorJson(seguido.ErrorExpulsion));
+    const TFinExpulsion& fin = seguido.FinExpulsion;
+    objeto.Json("error", ErrorJson(fin.Error))
+        .Logico("powered_off", fin.Apagada)
+        .Json("power_off_error", ErrorJson(fin.ErrorApagar));
+    if (fin.ErrorDbus.empty()) {
+      objeto.Nulo("dbus_error");
+    } else {
+      objeto.Json("dbus_error", TObjetoJson()
+                                    .Texto("name", platform::FromUtf8(fin.ErrorDbus))
+                                    .Texto("message", platform::FromUtf8(fin.MensajeDbus))
+                                    .Texto());
+    }
     Escribir(objeto);
   }
 

@@ -57,9 +57,7 @@ class TInformeLineas final : public TInforme {
 
   void Expulsion(const TSeguido& seguido) override {
     Linea(NombreUnidad(seguido.Rec) + ": " +
-          (seguido.Expulsado == TExpulsado::Si
-               ? std::string("expulsado")
-               : "no se pudo expulsar " + platform::ToUtf8(TextoError(seguido.ErrorExpulsion))));
+          platform::ToUtf8(TextoExpulsion(seguido.FinExpulsion)));
   }
 
   void Cancelacion(int senal) override {

@@ -414,10 +414,10 @@ void InformarSuceso(const TSucesoLote& suceso, bool json) {
       if (!motivo.empty()) linea += ": " + motivo;
       break;
     case TSucesoLote::TTipo::Expulsado:
-      linea += "expulsada, puede retirarse";
+      linea += motivo + ", puede retirarse";
       break;
     case TSucesoLote::TTipo::NoExpulsado:
-      linea += "no se pudo expulsar: " + motivo;
+      linea += motivo;
       break;
   }
   EscribirLinea(linea);

@@ -42,7 +42,7 @@ void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
     }
     if (d.Expulsado == TExpulsado::Fallo) {
       if (!linea.empty()) linea += "\n";
-      linea += quien + "no se pudo expulsar " + platform::ToUtf8(TextoError(d.ErrorExpulsion));
+      linea += quien + platform::ToUtf8(TextoExpulsion(d.FinExpulsion));
     }
     if (!linea.empty()) std::fprintf(salida, "%s\n", linea.c_str());
   }

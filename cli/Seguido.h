@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Expulsion.h"
 #include "app/FinTrabajo.h"
 #include "app/NombresEstado.h"
 #include "app/PlanNombres.h"
@@ -24,7 +25,7 @@ struct TSeguido {
   std::u16string Archivo;      // the file it failed on, relative to its root
   std::vector<TOmision> Omitidos;  // what the job left out on it (a destination's)
   TExpulsado Expulsado = TExpulsado::No;
-  std::uint32_t ErrorExpulsion = 0;
+  TFinExpulsion FinExpulsion;  // once Expulsado is Si or Fallo
   std::optional<TFinTrabajo> Fin;  // a destination's, from when its work was queued
 };
 

@@ -47,10 +47,8 @@ std::string TextoSituacion(const TSeguido& seguido) {
       texto += u", expulsando";
       break;
     case TExpulsado::Si:
-      texto += u", expulsado";
-      break;
     case TExpulsado::Fallo:
-      texto += u", no se pudo expulsar " + TextoError(seguido.ErrorExpulsion);
+      texto += u", " + TextoExpulsion(seguido.FinExpulsion);
       break;
   }
   return platform::ToUtf8(texto);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "platform/eintr.h"
@@ -163,6 +164,8 @@ bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
   if (sys.empty()) return false;
   BlockDevice result;
   result.SysPath = sys;
+  result.Major = major;
+  result.Minor = minor;
   // DEVNAME in uevent names the node below /dev.
   std::string text;
   ReadTextFile(sys + "/uevent", &text);
@@ -177,6 +180,17 @@ bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
                      sys.find("/usb") != std::string::npos;
   *device = std::move(result);
   return true;
+}
+
+bool FindMountedBlockDevice(const std::string& mount_point, BlockDevice* device) {
+  std::string place = mount_point;
+  while (place.size() > 1 && place.back() == '/') place.pop_back();
+  std::string text;
+  ReadTextFile("/proc/self/mountinfo", &text);
+  std::optional<MountRecord> mount;
+  for (MountRecord& record : ParseMountInfo(text))
+    if (record.MountPoint == place) mount = std::move(record);
+  return mount && FindBlockDevice(*mount, device);
 }
 
 void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::string* uuid,

@@ -14,12 +14,16 @@ namespace platform {
 struct BlockDevice {
   std::string SysPath;  // resolved /sys/devices/... directory of the device (partition or disk)
   std::string DevPath;  // "/dev/sda1"
+  unsigned Major = 0, Minor = 0;  // its device number
   bool Removable = false;  // the disk is removable or sits on USB
 };
 
 // The block device a mount sits on (by its device number, else by a /dev source); false when
 // it has none.
 bool FindBlockDevice(const MountRecord& record, BlockDevice* device);
+// The block device of what is mounted at `mount_point` now (a later mount at the same place
+// hides the earlier ones); false when it has none.
+bool FindMountedBlockDevice(const std::string& mount_point, BlockDevice* device);
 
 // The whole disk a block device lies on, in sysfs: the device itself when it is no partition.
 std::string DiskOf(const std::string& sys_path);

@@ -8,13 +8,14 @@ set -euo pipefail
 # xfsprogs and btrfs-progs make the tests' xfs and btrfs sticks beside the ext4 ones; exfatprogs
 # and exfat-fuse, ntfs-3g make and mount exFAT and NTFS sticks, the ones people buy, through FUSE;
 # dosfstools and fusefat a FAT32 one through a FUSE driver that lacks some of a copy's steps.
+# libsystemd-dev (sd-bus) asks udisks2 to eject a stick; dbus-daemon gives its tests, and those
+# of the desktop's notifications, a bus of their own.
 # qt6-translations-l10n puts Qt's own texts, the buttons of a message box, in Spanish.
 # desktop-file-utils, appstream, dpkg-dev and file check the installed program and its package.
-# dbus-daemon gives the tests a private bus for the desktop's notifications.
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libblkid-dev libcpp-httplib-dev googletest
-          libxxhash-dev xxhash qt6-translations-l10n
+          libxxhash-dev xxhash libsystemd-dev dbus-daemon qt6-translations-l10n
           e2fsprogs xfsprogs btrfs-progs exfatprogs exfat-fuse ntfs-3g dosfstools fusefat util-linux mount fonts-dejavu-core clang libclang-rt-14-dev
-          desktop-file-utils appstream dpkg-dev file dbus-daemon)
+          desktop-file-utils appstream dpkg-dev file)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -17,6 +17,7 @@
 
 #include "app/TPrograma.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/bus_privado.h"
 #include "tests/support/esperar.h"
 #include "tests/support/granja.h"
 #include "tests/support/json_prueba.h"
@@ -25,6 +26,7 @@
 #include "tests/support/proceso.h"
 #include "tests/support/servidor_local.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/udisks_falso.h"
 #include "tests/support/unidades_volumenes.h"
 #include "tests/support/vista_simple.h"
 
@@ -716,6 +718,62 @@ TEST_F(OrsantaCliTest, EjectFlushesAndUnmountsEachStickOnceDone) {
             "");
   EXPECT_TRUE(
       testing_support::UnmountWithin(otra_vez.path(), testing_support::kUnmountWait, true));
+}
+
+// A desktop's eject: udisks2 on the system bus (a private bus here, with a udisks2 of the
+// test's own) asked to unmount the stick and power it off. What it answers is what the run says,
+// and a refusal fails the run.
+TEST_F(OrsantaCliTest, EjectGoesThroughUdisksAndSaysHowEachStickEnded) {
+  if (!testing_support::BusPrivado::Disponible()) GTEST_SKIP() << "no dbus-daemon here";
+  using Respuesta = testing_support::UdisksFalso::Respuesta;
+  struct Caso {
+    Respuesta desmontar;
+    int estado;
+    bool expulsado, apagado;
+    std::string aviso;  // on standard error
+  };
+  const Caso casos[] = {
+      {Respuesta::Bien, 0, true, true, ""},
+      {Respuesta::NoAutorizado, 1, false, false,
+       "no se pudo expulsar (Acceso denegado; org.freedesktop.UDisks2.Error."
+       "NotAuthorizedCanObtain: Not authorized to perform operation)"},
+  };
+  for (const Caso& caso : casos) {
+    SCOPED_TRACE(caso.estado);
+    const Volumen fuente = Nuevo("src"), uno = Nuevo("uno");
+    Arbol(fuente.Raiz() / "Carpeta");
+    struct stat montaje {};
+    ASSERT_EQ(stat(uno.Raiz().c_str(), &montaje), 0);
+    testing_support::BusPrivado bus;
+    ASSERT_TRUE(bus.ok()) << bus.Errores();
+    testing_support::UdisksFalso udisks(bus.Direccion(), {.numero = montaje.st_dev,
+                                                          .montaje = uno.Raiz().string(),
+                                                          .desmontar = caso.desmontar});
+    ASSERT_TRUE(udisks.ok());
+    setenv("DBUS_SYSTEM_BUS_ADDRESS", bus.Direccion().c_str(), 1);
+    std::string salida, errores;
+    const int estado = Correr({"copy", "--eject", "--json", "--to", uno.etiqueta,
+                               (fuente.Raiz() / "Carpeta").string()},
+                              &salida, &errores);
+    unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+    EXPECT_EQ(estado, caso.estado) << errores;
+    EXPECT_EQ(Montado(uno.Raiz()), !caso.expulsado);
+    EXPECT_NE(errores.find(caso.aviso), std::string::npos) << errores;
+    int expulsiones = 0;
+    for (const ValorJson& s : Sucesos(salida)) {
+      if (s.Texto("event") != "eject") continue;
+      ++expulsiones;
+      EXPECT_EQ(s.Miembro("ok")->logico, caso.expulsado);
+      EXPECT_EQ(s.Miembro("powered_off")->logico, caso.apagado);
+      const ValorJson* dbus = s.Miembro("dbus_error");
+      ASSERT_NE(dbus, nullptr);
+      EXPECT_EQ(dbus->EsNulo(), caso.expulsado);
+      if (!caso.expulsado) {
+        EXPECT_EQ(dbus->Texto("name"), "org.freedesktop.UDisks2.Error.NotAuthorizedCanObtain");
+      }
+    }
+    EXPECT_EQ(expulsiones, 1);
+  }
 }
 
 TEST_F(OrsantaCliTest, TheRulesOfADropHoldListingsAndTheSameSizeAndMinute) {
