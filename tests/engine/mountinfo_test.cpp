@@ -180,17 +180,17 @@ TEST(VolumeProbeTest, ADeviceThatCannotBeReadIsKnownByWhatUdevRecorded) {
                                        "E:ID_FS_UUID=ABCD-1234\n"
                                        "E:ID_FS_TYPE=exfat\n";
   std::string etiqueta, uuid;
-  ProbeLabelAndUuid(nodo, &etiqueta, &uuid, udev);
+  EXPECT_TRUE(ProbeLabelAndUuid(nodo, ReadUdevRecord(udev, 7, 4093), &etiqueta, &uuid));
   EXPECT_EQ(etiqueta, "MI PALO");
   EXPECT_EQ(uuid, "ABCD-1234");
-  EXPECT_EQ(ProbeFileSystemType(nodo, udev), "exfat");
+  EXPECT_EQ(ProbeFileSystemType(nodo, ReadUdevRecord(udev, 7, 4093)), "exfat");
 
-  // Nothing recorded: nothing made up.
+  // Nothing recorded: nothing made up, and the label is unknown rather than empty.
   std::filesystem::remove(udev + "/b7:4093");
-  ProbeLabelAndUuid(nodo, &etiqueta, &uuid, udev);
+  EXPECT_FALSE(ProbeLabelAndUuid(nodo, ReadUdevRecord(udev, 7, 4093), &etiqueta, &uuid));
   EXPECT_EQ(etiqueta, "");
   EXPECT_EQ(uuid, "");
-  EXPECT_EQ(ProbeFileSystemType(nodo, udev), "");
+  EXPECT_EQ(ProbeFileSystemType(nodo, ReadUdevRecord(udev, 7, 4093)), "");
 }
 
 }  // namespace

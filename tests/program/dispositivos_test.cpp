@@ -385,14 +385,13 @@ class UnidadesLentas final : public platform::Drives {
   bool TableChanged() override { return tabla_->TableChanged(); }
   bool IsSystemDisk(const std::string& m) override { return tabla_->IsSystemDisk(m); }
   std::uint32_t GetDriveType(const std::string& m) override { return tabla_->GetDriveType(m); }
-  bool GetVolumeInformation(const std::string& m, std::u16string* nombre,
-                            std::uint32_t* serie) override {
+  bool GetVolumeIdentity(const std::string& m, platform::VolumeIdentity* identidad) override {
     if (m == lenta_) {
       std::unique_lock<std::mutex> lock(mutex_);
       ++sondeos_;
       cambio_.wait(lock, [&] { return suelta_; });
     }
-    return tabla_->GetVolumeInformation(m, nombre, serie);
+    return tabla_->GetVolumeIdentity(m, identidad);
   }
   std::string GetFileSystemName(const std::string& m) override {
     return tabla_->GetFileSystemName(m);
