@@ -927,6 +927,12 @@ TEST_F(OrsantaCliTest, DrivesListsEveryVolumeWithItsFigures) {
     EXPECT_GT(unidad->Entero("free").value_or(0), 0);
     EXPECT_LE(unidad->Entero("free").value_or(0), unidad->Entero("size").value_or(0));
     EXPECT_FALSE(unidad->Texto("letter").empty());
+    EXPECT_TRUE(unidad->Miembro("label_read")->logico);
+    // A loop device hangs on no USB port; its capacity is the whole device's, file system and
+    // all.
+    EXPECT_TRUE(unidad->Miembro("port")->EsNulo());
+    EXPECT_TRUE(unidad->Miembro("slot")->EsNulo());
+    EXPECT_GE(unidad->Entero("capacity").value_or(0), unidad->Entero("size").value_or(1));
   }
   EXPECT_TRUE(visto) << salida;
   ASSERT_EQ(Correr({"drives"}, &salida, &errores), 0);
