@@ -938,6 +938,19 @@ TEST_F(OrsantaCliTest, DrivesListsEveryVolumeWithItsFigures) {
   ASSERT_EQ(Correr({"drives"}, &salida, &errores), 0);
   EXPECT_NE(salida.find(uno.etiqueta), std::string::npos);
   EXPECT_NE(salida.find(uno.serie), std::string::npos);
+  EXPECT_NE(salida.find("PUERTO"), std::string::npos) << salida;
+}
+
+// A file of port names beside the settings with a line that names nothing: the command says
+// which line of which file it left out, and runs.
+TEST_F(OrsantaCliTest, ALineOfThePortNamesThatNamesNothingIsSaidAndTheCommandRuns) {
+  const std::string puertos = carpeta_programa_->path() + "/Orsanta.cfg.puertos";
+  std::ofstream(puertos) << "pci-0000:00:14.0-usb2-1.4\tPuerto 7\nsin nombre\n";
+  std::string salida, errores;
+  const int estado = Correr({"drives"}, &salida, &errores);
+  fs::remove(puertos);
+  EXPECT_EQ(estado, 0) << errores;
+  EXPECT_NE(errores.find("Se ignora la línea 2 de " + puertos), std::string::npos) << errores;
 }
 
 }  // namespace
