@@ -147,7 +147,9 @@ class LinuxDrives final : public Drives {
     const UdevRecord udev = Udev(volume);
     std::string label, uuid;
     VolumeIdentity result;
-    result.LabelRead = ProbeLabelAndUuid(volume.DevPath, udev, &label, &uuid);
+    // A volume on no block device (a network share, a RAM disk) has no label to read.
+    result.LabelRead =
+        ProbeLabelAndUuid(volume.DevPath, udev, &label, &uuid) || volume.SysPath.empty();
     // The UUID gives the same serial whoever reads it, from the device or from udev: the
     // fallback below depends on how the volume is mounted.
     result.Serial = SerialFromUuid(uuid);

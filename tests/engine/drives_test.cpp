@@ -323,6 +323,12 @@ TEST(LinuxDrivesTest, DevShmIsARamDisk) {
   ASSERT_TRUE(drives->GetVolumeInformation("/dev/shm", &name, &serial));
   EXPECT_EQ(name, u"");
   EXPECT_NE(serial, 0u);
+  // A volume on no device has no label: that is known, not unknown.
+  VolumeIdentity identity;
+  ASSERT_TRUE(drives->GetVolumeIdentity("/dev/shm", &identity));
+  EXPECT_TRUE(identity.LabelRead);
+  EXPECT_EQ(identity.Port, "");
+  EXPECT_EQ(identity.Capacity, 0);
 }
 
 // A folder of our own, removed at the end of the test.
