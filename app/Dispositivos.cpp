@@ -22,6 +22,10 @@ struct TRanura {
   std::u16string Letra;
   std::string Montaje;
   std::string SistemaArchivos;
+  std::string Puerto;
+  std::u16string NombrePuerto;
+  std::string SerieHardware;
+  std::int64_t Capacidad = 0;
 };
 
 std::u16string NombrePorTipo(std::uint32_t tipo) {
@@ -87,11 +91,23 @@ void TPrograma::Actualizar(bool automatica) {
         continue;
       }
       if (!sondeo.Legible) continue;
-      ranura.Serie = sondeo.Serie;
+      const platform::VolumeIdentity& identidad = sondeo.Identidad;
+      ranura.Serie = identidad.Serial;
       ranura.SistemaArchivos = sondeo.SistemaArchivos;
-      ranura.Nombre = sondeo.Nombre.empty()
-                          ? NombrePorTipo(unidades->GetDriveType(unidad.MountPoint))
-                          : sondeo.Nombre;
+      // A label no one could read is not taken for none: the row says so, with its mount point.
+      if (!identidad.LabelRead) {
+        ranura.Nombre = u"Sin etiqueta legible";
+      } else if (identidad.Label.empty()) {
+        ranura.Nombre = NombrePorTipo(unidades->GetDriveType(unidad.MountPoint));
+      } else {
+        ranura.Nombre = identidad.Label;
+      }
+      ranura.Puerto = identidad.Port;
+      const auto nombre_puerto = NombresPuertos.Nombres.find(identidad.Port);
+      if (!identidad.Port.empty() && nombre_puerto != NombresPuertos.Nombres.end())
+        ranura.NombrePuerto = nombre_puerto->second;
+      ranura.SerieHardware = identidad.HardwareSerial;
+      ranura.Capacidad = identidad.Capacity;
       if (sondeo.SectorSize != 0) {
         ranura.SectorSize = sondeo.SectorSize;
         sector_maximo = std::max(sector_maximo, sondeo.SectorSize);
@@ -134,7 +150,8 @@ void TPrograma::Actualizar(bool automatica) {
       hilo->Orden = static_cast<std::uint32_t>(i + 1);
       hilo->SetAppRec({ranuras[i].Nombre, ranuras[i].Letra, ranuras[i].Serie,
                        ranuras[i].SectorSize, sector_maximo, ranuras[i].Montaje,
-                       ranuras[i].SistemaArchivos});
+                       ranuras[i].SistemaArchivos, ranuras[i].Puerto, ranuras[i].NombrePuerto,
+                       ranuras[i].SerieHardware, ranuras[i].Capacidad});
       // A drive that does not answer is not asked for its free space either.
       if (!ranuras[i].SinRespuesta) hilo->GetEspacioLibre();
     }

@@ -63,7 +63,10 @@ std::string LineaCsv(const TRegistroTrabajo& r) {
          SerieTexto(r.Serie) + "," + std::to_string(r.Archivos) + "," + std::to_string(r.Bytes) +
          "," + Numero(r.SegundosHecho) + "," + Numero(r.SegundosVerificado) + "," +
          Numero(MBs(r)) + "," + ResultadoJson(r.Resultado) + "," +
-         (r.Error ? std::to_string(r.Error) : "") + "," + Campo(fallidos) + "\n";
+         (r.Error ? std::to_string(r.Error) : "") + "," + Campo(fallidos) + "," +
+         Campo(r.Unidad.Puerto) + "," + Campo(platform::ToUtf8(r.Unidad.NombrePuerto)) + "," +
+         Campo(r.Unidad.SerieHardware) + "," +
+         (r.Unidad.Capacidad > 0 ? std::to_string(r.Unidad.Capacidad) : "") + "\n";
 }
 
 std::string LineaJson(const TRegistroTrabajo& r) {
@@ -93,6 +96,7 @@ std::string LineaJson(const TRegistroTrabajo& r) {
       .Json("error", ErrorJson(r.Error))
       .Json("differing", fallidos)
       .Json("omitted", OmisionesJson(r.Omitidos));
+  CamposPuerto(objeto, r.Unidad);
   return objeto.Texto() + "\n";
 }
 
@@ -137,6 +141,7 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   registro.Hora = ahora;
   registro.Etiqueta = foto.HRec.Nombre;
   registro.Serie = foto.HRec.ID;
+  registro.Unidad = foto.HRec;
   registro.Archivos = foto.Comprobacion.Archivos;
   registro.Bytes = foto.DPos - pos_inicio;
   registro.SegundosHecho = s.Hecho;
@@ -166,7 +171,7 @@ void TInformeTrabajos::Escribir(const TRegistroTrabajo& registro) const {
   const std::string csv = carpeta_ + "/informe.csv";
   if (!std::filesystem::exists(std::filesystem::symlink_status(csv, error))) {
     Anadir(csv, "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,"
-                "differing\n");
+                "differing,port,slot,hardware_serial,capacity\n");
   }
   Anadir(csv, LineaCsv(registro));
   Anadir(carpeta_ + "/informe.jsonl", LineaJson(registro));

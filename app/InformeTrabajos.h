@@ -24,10 +24,15 @@ struct TRegistroTrabajo {
   std::uint32_t Error = 0;
   std::vector<std::u16string> Fallidos;  // files that differed again after a copy made anew
   std::vector<TOmision> Omitidos;        // entries of the job left out on the stick
+  // The stick as the device list knew it, for where it was and what it is: its port, the
+  // port's name, its hardware serial and capacity.
+  THRec Unidad;
 };
 
-// time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing (the
-// entries left out are in the JSON line alone, so that the CSV keeps its columns).
+// time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing,port,
+// slot,hardware_serial,capacity (the entries left out are in the JSON line alone, so that the
+// CSV keeps its columns; the last four came later, after the others, so that a reader of the
+// first eleven reads them where they were). In the JSON line, the last four are CamposPuerto's.
 std::string LineaCsv(const TRegistroTrabajo& registro);
 std::string LineaJson(const TRegistroTrabajo& registro);
 

@@ -40,9 +40,13 @@ std::u16string TextoPasosOmitidos(std::uint8_t pasos) {
 
 std::u16string NombreConMontaje(const THRec& rec) {
   std::u16string nombre = rec.Nombre + u" (" + rec.Letra + u")";
+  if (!rec.NombrePuerto.empty()) nombre = rec.NombrePuerto + u": " + nombre;
   if (rec.Montaje.empty()) return nombre;
   nombre += u" en " + platform::DecodeName(rec.Montaje);
   if (rec.Montaje == "/") nombre += u" (sistema)";
+  // A port the user has named is known by that name; one without says its path.
+  if (rec.NombrePuerto.empty() && !rec.Puerto.empty())
+    nombre += u" [" + platform::DecodeName(rec.Puerto) + u"]";
   return nombre;
 }
 

@@ -94,6 +94,10 @@ void TPrograma::FormCreate() {
   }
   if (RutaConfiguracion.empty()) RutaConfiguracion = RutaConfiguracionInicial();
   LeerConfiguracion();
+  const std::string ruta_puertos = RutaNombresPuertos(RutaConfiguracion);
+  NombresPuertos = LeerNombresPuertos(ruta_puertos);
+  const std::u16string aviso_puertos = AvisoNombresPuertos(NombresPuertos, ruta_puertos);
+  if (!aviso_puertos.empty()) Aviso = aviso_puertos;
   ProgresoTexto.clear();
   ProgresoValor = 0;
   {

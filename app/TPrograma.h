@@ -24,6 +24,7 @@
 #include "app/Resultados.h"
 #include "app/SinEspacio.h"
 #include "app/TEncargos.h"
+#include "app/NombresPuertos.h"
 #include "app/TLote.h"
 #include "app/TSondeos.h"
 #include "app/TVistaDispositivos.h"
@@ -230,6 +231,8 @@ class TPrograma {
   // the manifest and look-alike names.
   std::array<std::u16string, 8> Valores;
   std::string RutaConfiguracion;          // the settings file (RutaConfiguracionPara)
+  // The names of the station's USB ports, read at start from beside the settings file.
+  TNombresPuertos NombresPuertos;
   // Each destination's job, as it ends, in the user's data folder; the front end that runs for
   // a user names the folder (empty: no report).
   TInformeTrabajos Informe{""};

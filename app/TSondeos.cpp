@@ -54,7 +54,7 @@ std::vector<TSondeo> TSondeos::Sondear(const std::shared_ptr<platform::Drives>& 
     auto sondear = [estado = estado_, tabla, montaje = unidad.MountPoint, clave] {
       TSondeo sondeo;
       sondeo.Respondido = true;
-      sondeo.Legible = tabla->GetVolumeInformation(montaje, &sondeo.Nombre, &sondeo.Serie);
+      sondeo.Legible = tabla->GetVolumeIdentity(montaje, &sondeo.Identidad);
       std::uint32_t sector = 0;
       if (sondeo.Legible && tabla->GetDiskFreeSpace(montaje, &sector)) sondeo.SectorSize = sector;
       if (sondeo.Legible) sondeo.SistemaArchivos = tabla->GetFileSystemName(montaje);

@@ -1,4 +1,4 @@
-// The probes of a device refresh (a volume's label, serial and sector size) run off the window
+// The probes of a device refresh (a volume's identity and sector size) run off the window
 // thread, with a deadline: a stick that does not answer its reads (libblkid reads the device)
 // leaves its row "sin respuesta" instead of holding the window, and fills it when its answer
 // comes. At most one probe per drive is under way at a time, so a stick that never answers
@@ -15,9 +15,8 @@
 
 struct TSondeo {
   bool Respondido = false;  // false: no answer yet, and none from an earlier refresh
-  bool Legible = false;     // the volume could be read (GetVolumeInformation)
-  std::u16string Nombre;
-  std::uint32_t Serie = 0;
+  bool Legible = false;     // the volume could be read (GetVolumeIdentity)
+  platform::VolumeIdentity Identidad;  // label, serial, port...
   std::uint32_t SectorSize = 0;  // 0 when it could not be read
   std::string SistemaArchivos;   // empty when it could not be read
 };

@@ -34,6 +34,29 @@ void CamposUnidad(TObjetoJson& objeto, const THRec& rec) {
       .Texto("label", rec.Nombre)
       .Ascii("serial", SerieTexto(rec.ID))
       .Nombre("mount", rec.Montaje);
+  CamposPuerto(objeto, rec);
+}
+
+void CamposPuerto(TObjetoJson& objeto, const THRec& rec) {
+  const auto nombre_o_nulo = [&objeto](const char* miembro, const std::string& bytes) {
+    if (bytes.empty()) {
+      objeto.Nulo(miembro);
+    } else {
+      objeto.Nombre(miembro, bytes);
+    }
+  };
+  nombre_o_nulo("port", rec.Puerto);
+  if (rec.NombrePuerto.empty()) {
+    objeto.Nulo("slot");
+  } else {
+    objeto.Texto("slot", rec.NombrePuerto);
+  }
+  nombre_o_nulo("hardware_serial", rec.SerieHardware);
+  if (rec.Capacidad > 0) {
+    objeto.Entero("capacity", rec.Capacidad);
+  } else {
+    objeto.Nulo("capacity");
+  }
 }
 
 void CamposProgreso(TObjetoJson& objeto, const TInstantanea& foto) {

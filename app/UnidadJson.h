@@ -25,8 +25,13 @@ std::string OmisionesJson(const std::vector<TOmision>& omisiones);
 // The names of the files of a read-back that `toma` takes, as a JSON array of paths with slashes.
 std::string FallidosJson(const std::vector<TArchivoFallido>& fallidos, bool (*toma)(TFalla));
 
-// "letter", "label", "serial", "mount".
+// "letter", "label", "serial", "mount", then CamposPuerto.
 void CamposUnidad(TObjetoJson& objeto, const THRec& rec);
+// Where the drive's device hangs and what it is: "port" (the USB port's path,
+// "pci-0000:00:14.0-usb2-1.4"), "slot" (the name the user gave that port), "hardware_serial"
+// (the serial its USB device gives), "capacity" (bytes of the whole device); each null when not
+// known (a device on no USB has no port).
+void CamposPuerto(TObjetoJson& objeto, const THRec& rec);
 // "state"; "bytes_done" and "bytes_total" (the work counted on the drive, sizes rounded to its
 // sectors); "speed" (bytes a second at the last timer tick, 0 when nothing moved or the drive
 // has ended or rests); "finish" (when the work left would end at that speed, null without

@@ -198,33 +198,38 @@ int OrdenUnidades(const TArgumentos& argumentos) {
   TProgramaCli cli;
   TPrograma& P = cli.Programa();
   const auto unidades = P.Entorno->Env->CurrentDrives();
-  std::vector<std::vector<std::string>> filas = {
-      {"UNIDAD", "ETIQUETA", "SERIE", "TIPO", "TAMAÑO", "LIBRE", "SECTOR", "MONTAJE"}};
+  std::vector<std::vector<std::string>> filas = {{"UNIDAD", "ETIQUETA", "SERIE", "TIPO", "TAMAÑO",
+                                                  "LIBRE", "SECTOR", "MONTAJE", "PUERTO",
+                                                  "RANURA"}};
   for (const auto& hilo : P.DList) {
     const THRec rec = hilo->GetAppRec();
-    std::u16string etiqueta;
-    std::uint32_t serie = rec.ID;
-    if (!unidades->GetVolumeInformation(rec.Montaje, &etiqueta, &serie)) etiqueta.clear();
+    platform::VolumeIdentity identidad;
+    const bool leida = unidades->GetVolumeIdentity(rec.Montaje, &identidad);
+    const std::u16string etiqueta = leida ? identidad.Label : std::u16string();
+    const bool legible = leida && identidad.LabelRead;
     const std::uint32_t tipo = unidades->GetDriveType(rec.Montaje);
     std::int64_t libre = 0, total = 0;
     unidades->GetDiskFreeSpaceEx(rec.Montaje, &libre, &total);
     if (argumentos.Json) {
-      EscribirLinea(TObjetoJson()
-                        .Texto("letter", rec.Letra)
-                        .Texto("label", etiqueta)
-                        .Ascii("serial", SerieTexto(rec.ID))
-                        .Nombre("mount", rec.Montaje)
-                        .Ascii("type", TipoJson(tipo))
-                        .Entero("size", total)
-                        .Entero("free", libre)
-                        .Entero("sector_size", rec.SectorSize)
-                        .Logico("removable", tipo == platform::DRIVE_REMOVABLE)
-                        .Texto());
+      TObjetoJson objeto;
+      objeto.Texto("letter", rec.Letra)
+          .Texto("label", etiqueta)
+          .Ascii("serial", SerieTexto(rec.ID))
+          .Nombre("mount", rec.Montaje)
+          .Ascii("type", TipoJson(tipo))
+          .Entero("size", total)
+          .Entero("free", libre)
+          .Entero("sector_size", rec.SectorSize)
+          .Logico("removable", tipo == platform::DRIVE_REMOVABLE)
+          .Logico("label_read", legible);
+      CamposPuerto(objeto, rec);
+      EscribirLinea(objeto.Texto());
     } else {
-      filas.push_back({platform::ToUtf8(rec.Letra), platform::ToUtf8(etiqueta),
+      filas.push_back({platform::ToUtf8(rec.Letra),
+                       legible ? platform::ToUtf8(etiqueta) : "(sin etiqueta legible)",
                        SerieTexto(rec.ID), TipoTexto(tipo), platform::ToUtf8(TallaStr(total)),
                        platform::ToUtf8(TallaStr(libre)), std::to_string(rec.SectorSize),
-                       rec.Montaje});
+                       rec.Montaje, rec.Puerto, platform::ToUtf8(rec.NombrePuerto)});
     }
   }
   if (!argumentos.Json) {

@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "app/InformeTrabajos.h"
+#include "app/NombresPuertos.h"
+#include "cli/Salida.h"
 #include "platform/locale.h"
 #include "web/PaginaWeb.h"
 
@@ -18,6 +20,10 @@ TProgramaCli::TProgramaCli() {
   programa_.Informe = TInformeTrabajos(CarpetaInformesDelUsuario());
   ConectarPaginaWeb(programa_);
   programa_.FormCreate();
+  // The window shows this in its notice; here nothing else would say it.
+  const std::u16string aviso_puertos = AvisoNombresPuertos(
+      programa_.NombresPuertos, RutaNombresPuertos(programa_.RutaConfiguracion));
+  if (!aviso_puertos.empty()) Avisar(platform::ToUtf8(aviso_puertos));
   Recordar();
 }
 

@@ -41,6 +41,11 @@ struct THRec {
   std::uint32_t MaxSectorSize = 0;
   std::string Montaje{};  // the drive's mount point; empty while the worker has no drive
   std::string SistemaArchivos{};  // "vfat", "exfat", "ntfs", "ext4"...: what names it holds
+  // The USB port its device hangs from ("pci-0000:00:14.0-usb2-1.4"); empty off USB.
+  std::string Puerto{};
+  std::u16string NombrePuerto{};  // the name the user gave that port ("Puerto 7"); may be empty
+  std::string SerieHardware{};   // the serial its USB device gives; may be empty
+  std::int64_t Capacidad = 0;    // bytes of its whole device; 0 when unknown
 };
 
 // One node of the ring of position samples.

@@ -18,6 +18,21 @@ struct DriveEntry {
   std::string MountPoint;  // where it is mounted, without a trailing slash ("/" for the root)
 };
 
+// Who a volume is and where its device hangs (GetVolumeIdentity).
+struct VolumeIdentity {
+  std::u16string Label;  // may be empty
+  std::uint32_t Serial = 0;
+  // The label was read, from the device or from what udev recorded: an empty one is a volume
+  // without one. False: no one could tell (a device the user may not read, and no udev).
+  bool LabelRead = false;
+  // The USB port the volume's device hangs from, "pci-0000:00:14.0-usb2-1.4" (controller, bus,
+  // ports from the root hub): the same socket gives the same path whatever stick is in it, and
+  // its USB 2 and USB 3 sides differ. Empty for a device on no USB.
+  std::string Port;
+  std::string HardwareSerial;  // the serial the stick's USB device gives; empty: none
+  std::int64_t Capacity = 0;   // bytes of the whole device; 0 when unknown
+};
+
 class Drives {
  public:
   virtual ~Drives() = default;
@@ -36,9 +51,19 @@ class Drives {
   // Whether the volume is the system's own ("/") or lies on a disk the running system needs (the
   // disk of /, /boot, /boot/efi, /usr, /var, /home or a swap area): a copy never writes it.
   virtual bool IsSystemDisk(const std::string& mount_point) = 0;
-  // Volume label (may be empty) and serial. False when the volume cannot be read.
-  virtual bool GetVolumeInformation(const std::string& mount_point, std::u16string* name,
-                                    std::uint32_t* serial) = 0;
+  // Volume label (may be empty), serial, whether the label could be read, and the device's
+  // port, serial and capacity. False when the volume cannot be read. Reads the device (a stick
+  // may take long to answer).
+  virtual bool GetVolumeIdentity(const std::string& mount_point, VolumeIdentity* identity) = 0;
+  // Its label and serial alone.
+  bool GetVolumeInformation(const std::string& mount_point, std::u16string* name,
+                            std::uint32_t* serial) {
+    VolumeIdentity identity;
+    if (!GetVolumeIdentity(mount_point, &identity)) return false;
+    if (name) *name = identity.Label;
+    if (serial) *serial = identity.Serial;
+    return true;
+  }
   // The file system the volume holds, as Linux names it ("vfat", "exfat", "ntfs", "ext4"); for a
   // volume mounted through FUSE, the one its device holds, not "fuseblk". Empty when unknown.
   virtual std::string GetFileSystemName(const std::string& mount_point) = 0;
@@ -62,7 +87,13 @@ class Drives {
 // The table in use; the Linux one unless a test installed another. Safe from any thread.
 std::shared_ptr<Drives> CurrentDrives();
 void SetDrives(std::shared_ptr<Drives> drives);
-std::shared_ptr<Drives> MakeLinuxDrives();
+// Where the Linux table reads about devices: sysfs, and udev's database (what a user who may
+// not read a device learns of it). Tests give fixture folders.
+struct SystemFolders {
+  std::string Sys = "/sys";
+  std::string UdevData = "/run/udev/data";
+};
+std::shared_ptr<Drives> MakeLinuxDrives(const SystemFolders& folders = {});
 
 // A table for tests: directories taken for mounted volumes with the identity given here. Free
 // space and the mount check come from the directory's real file system; a directory in the
@@ -79,6 +110,10 @@ struct FakeDrive {
   bool Readable = true;  // false: GetVolumeInformation fails (an empty card reader)
   std::string FileSystem = {};  // what GetFileSystemName gives
   bool System = false;  // on a disk the system needs (a drive at "/" always is)
+  bool LabelRead = true;         // VolumeIdentity's
+  std::string Port = {};         // VolumeIdentity's
+  std::string HardwareSerial = {};
+  std::int64_t Capacity = 0;
 };
 
 class FakeDrives : public Drives {

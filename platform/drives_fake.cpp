@@ -78,13 +78,12 @@ class FakeDrivesImpl final : public FakeDrives {
     return Find(mount_point, &drive) ? drive.Type : DRIVE_NO_ROOT_DIR;
   }
 
-  bool GetVolumeInformation(const std::string& mount_point, std::u16string* name,
-                            std::uint32_t* serial) override {
+  bool GetVolumeIdentity(const std::string& mount_point, VolumeIdentity* identity) override {
     FakeDrive drive;
     if (!Find(mount_point, &drive)) return Fail(ERROR_PATH_NOT_FOUND);
     if (!drive.Readable) return Fail(ERROR_NOT_READY);
-    if (name) *name = drive.Label;
-    if (serial) *serial = drive.Serial;
+    *identity = {drive.Label, drive.Serial,         drive.LabelRead,
+                 drive.Port,  drive.HardwareSerial, drive.Capacity};
     return true;
   }
 

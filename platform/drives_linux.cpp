@@ -32,6 +32,7 @@ struct Volume {
   std::uint32_t Type = DRIVE_UNKNOWN;
   std::string SysPath;  // block device in sysfs, "" for none
   std::string DevPath;  // block device node, "" for none
+  unsigned DeviceMajor = 0, DeviceMinor = 0;  // the block device's number, when there is one
   bool System = false;  // the system's own volume, or on a disk the system needs
 };
 
@@ -56,14 +57,16 @@ bool MountsDirectory(const MountRecord& record) {
 
 // The drive type, and the block device when there is one; false for a mount that is no drive
 // (a file system type that needs a block device but has none).
-bool Describe(const VolumeMount& mount, Volume* volume) {
+bool Describe(const VolumeMount& mount, const std::string& sys, Volume* volume) {
   volume->Identity = mount.Identity;
   volume->Record = mount.Record;
   BlockDevice device;
-  const bool has_device = FindBlockDevice(mount.Record, &device);
+  const bool has_device = FindBlockDevice(mount.Record, &device, sys);
   if (has_device) {
     volume->SysPath = device.SysPath;
     volume->DevPath = device.DevPath;
+    volume->DeviceMajor = device.Major;
+    volume->DeviceMinor = device.Minor;
   }
   switch (ClassifyFileSystem(mount.Record.FsType)) {
     case FsKind::kRemote: volume->Type = DRIVE_REMOTE; return true;
@@ -85,7 +88,7 @@ bool Describe(const VolumeMount& mount, Volume* volume) {
 
 class LinuxDrives final : public Drives {
  public:
-  LinuxDrives() { ListDrives(); }
+  explicit LinuxDrives(SystemFolders folders) : folders_(std::move(folders)) { ListDrives(); }
 
   std::vector<DriveEntry> ListDrives() override {
     std::lock_guard refresh(refresh_mutex_);
@@ -95,10 +98,10 @@ class LinuxDrives final : public Drives {
     listed_ = Places(mounts);
     std::string swaps;
     ReadTextFile("/proc/swaps", &swaps);
-    const std::set<std::string> system_disks = SystemDisks(records, swaps);
+    const std::set<std::string> system_disks = SystemDisks(records, swaps, folders_.Sys);
     for (const VolumeMount& mount : mounts) {
       Volume volume;
-      if (!Describe(mount, &volume)) continue;
+      if (!Describe(mount, folders_.Sys, &volume)) continue;
       volume.System = volume.Record.MountPoint == "/" ||
                       (!volume.SysPath.empty() &&
                        system_disks.count(DiskOf(volume.SysPath)) != 0);
@@ -135,24 +138,36 @@ class LinuxDrives final : public Drives {
     return Find(mount_point, &volume) && volume.System;
   }
 
-  bool GetVolumeInformation(const std::string& mount_point, std::u16string* name,
-                            std::uint32_t* serial) override {
+  bool GetVolumeIdentity(const std::string& mount_point, VolumeIdentity* identity) override {
     Volume volume;
     if (!Find(mount_point, &volume)) return Fail(ERROR_PATH_NOT_FOUND);
     struct statfs info;
     if (RetryOnEintr([&] { return statfs(volume.Record.MountPoint.c_str(), &info); }) != 0)
       return Fail(ErrorFromErrno(errno));
+    const UdevRecord udev = Udev(volume);
     std::string label, uuid;
-    ProbeLabelAndUuid(volume.DevPath, &label, &uuid);
-    std::uint32_t value = SerialFromUuid(uuid);
-    if (value == 0) {
+    VolumeIdentity result;
+    // A volume on no block device (a network share, a RAM disk) has no label to read.
+    result.LabelRead =
+        ProbeLabelAndUuid(volume.DevPath, udev, &label, &uuid) || volume.SysPath.empty();
+    // The UUID gives the same serial whoever reads it, from the device or from udev: the
+    // fallback below depends on how the volume is mounted.
+    result.Serial = SerialFromUuid(uuid);
+    if (result.Serial == 0) {
       std::uint32_t fsid[2];
       static_assert(sizeof(fsid) == sizeof(info.f_fsid));
       std::memcpy(fsid, &info.f_fsid, sizeof(fsid));
-      value = SerialFromFsid(fsid[0], fsid[1], volume.Record.Major, volume.Record.Minor);
+      result.Serial = SerialFromFsid(fsid[0], fsid[1], volume.Record.Major, volume.Record.Minor);
     }
-    if (name) *name = DecodeName(label);
-    if (serial) *serial = value;
+    result.Label = DecodeName(label);
+    if (!volume.SysPath.empty()) {
+      UsbPlace place = FindUsbPlace(volume.SysPath);
+      result.Port = std::move(place.Port);
+      result.HardwareSerial = place.Serial.empty() && !result.Port.empty() ? udev.SerialShort
+                                                                           : place.Serial;
+      result.Capacity = DiskCapacity(volume.SysPath);
+    }
+    *identity = std::move(result);
     return true;
   }
 
@@ -163,7 +178,7 @@ class LinuxDrives final : public Drives {
     // A FUSE driver mounts as "fuseblk" or "fuse" (exFAT and NTFS alike): the device says which,
     // or udev where the device cannot be read; where neither tells, the type stays unknown.
     if (type == "fuseblk" || type == "fuse") {
-      const std::string probed = ProbeFileSystemType(volume.DevPath);
+      const std::string probed = ProbeFileSystemType(volume.DevPath, Udev(volume));
       return probed.empty() ? type : probed;
     }
     if (type == "fuse.fusefat" || type == "msdos") return "vfat";
@@ -231,6 +246,11 @@ class LinuxDrives final : public Drives {
   }
 
  private:
+  UdevRecord Udev(const Volume& volume) const {
+    if (volume.SysPath.empty()) return {};
+    return ReadUdevRecord(folders_.UdevData, volume.DeviceMajor, volume.DeviceMinor);
+  }
+
   bool Find(const std::string& mount_point, Volume* volume) {
     const std::string directory = TrimTrailingSlashes(mount_point);
     std::lock_guard lock(table_mutex_);
@@ -251,6 +271,7 @@ class LinuxDrives final : public Drives {
     return places;
   }
 
+  const SystemFolders folders_;
   // Lock order: refresh_mutex_, then table_mutex_.
   std::mutex refresh_mutex_;  // serialises refreshes
   DriveNamer namer_;          // guarded by refresh_mutex_
@@ -264,7 +285,9 @@ std::shared_ptr<Drives> current;  // guarded by current_mutex; the Linux table o
 
 }  // namespace
 
-std::shared_ptr<Drives> MakeLinuxDrives() { return std::make_shared<LinuxDrives>(); }
+std::shared_ptr<Drives> MakeLinuxDrives(const SystemFolders& folders) {
+  return std::make_shared<LinuxDrives>(folders);
+}
 
 std::shared_ptr<Drives> CurrentDrives() {
   std::lock_guard lock(current_mutex);

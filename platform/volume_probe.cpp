@@ -8,12 +8,15 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <sstream>
 
+#include "platform/atomic_file.h"
 #include "platform/eintr.h"
 #include "platform/errors.h"
 #include "platform/text_file.h"
@@ -36,12 +39,14 @@ int HexValue(char c) {
   return -1;
 }
 
-// udev's escaping of link names: "\x20" for a space.
+// udev's escaping of link names and labels: "\x20" for a space. "\x00" stays as it is: no
+// name holds a NUL byte.
 std::string UnescapeUdev(const std::string& name) {
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {
     if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
-        HexValue(name[i + 2]) >= 0 && HexValue(name[i + 3]) >= 0) {
+        HexValue(name[i + 2]) >= 0 && HexValue(name[i + 3]) >= 0 &&
+        HexValue(name[i + 2]) + HexValue(name[i + 3]) > 0) {
       out.push_back(static_cast<char>(HexValue(name[i + 2]) * 16 + HexValue(name[i + 3])));
       i += 3;
     } else {
@@ -92,26 +97,97 @@ bool ProbeWithBlkid(const std::string& dev_path, std::string* label, std::string
   return found;
 }
 
-// The value of `key` that udev recorded for the device node `dev_path`; "" when it has none.
-std::string UdevProperty(const std::string& udev_data, const std::string& dev_path,
-                         const std::string& key) {
-  struct stat info;
-  if (dev_path.empty() || stat(dev_path.c_str(), &info) != 0 || !S_ISBLK(info.st_mode)) return {};
-  constexpr std::size_t kMaxUdevData = 64 * 1024;  // a device's record is a few hundred bytes
-  std::string text;
-  ReadTextFile(udev_data + "/b" + std::to_string(::major(info.st_rdev)) + ":" +
-                   std::to_string(::minor(info.st_rdev)),
-               &text, kMaxUdevData);
-  std::istringstream lines(text);
-  const std::string prefix = "E:" + key + "=";
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.rfind(prefix, 0) == 0) return line.substr(prefix.size());
+// Printable ASCII, as a USB string descriptor's serial should be; anything else is dropped, so
+// that a stick's serial never brings a control character or a tab into a text or a file.
+std::string PrintableSerial(const std::string& text) {
+  constexpr std::size_t kMaxSerial = 126;  // a USB string descriptor holds 126 characters
+  std::string out;
+  for (char c : text.substr(0, text.find('\n'))) {
+    if (c > ' ' && c < 0x7f && out.size() < kMaxSerial) out.push_back(c);
   }
-  return {};
+  return out;
+}
+
+// The first line of a sysfs attribute, at most `max_bytes` of it.
+std::string ReadAttribute(const std::string& path, std::size_t max_bytes) {
+  std::string text;
+  ReadTextFile(path, &text, max_bytes);
+  return text.substr(0, text.find('\n'));
+}
+
+// "2-1.4": a USB device below the root hub of bus 2, at port 4 of the hub at port 1; false for
+// its interfaces ("2-1.4:1.0") and anything else. *bus gets the bus number.
+bool IsUsbDeviceName(const std::string& name, std::string* bus) {
+  const std::size_t dash = name.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == name.size()) return false;
+  bool digit_before = false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (c >= '0' && c <= '9') {
+      digit_before = true;
+    } else if ((c == '.' && i > dash) || i == dash) {
+      if (!digit_before) return false;
+      digit_before = false;
+    } else {
+      return false;
+    }
+  }
+  if (!digit_before) return false;
+  *bus = name.substr(0, dash);
+  return true;
+}
+
+// A name fit to stand in a port path: no separators, spaces or control characters.
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || name.size() > 64) return false;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return c > ' ' && c < 0x7f && c != '/'; });
 }
 
 }  // namespace
+
+bool ParseUdevRecord(const std::string& text, UdevRecord* record) {
+  *record = {};
+  if (text.size() > kMaxUdevRecordBytes) return false;
+  // The longest value worth reading: a 256-byte label with every byte escaped as "\xNN".
+  constexpr std::size_t kMaxValue = 1024;
+  std::string label_enc;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::size_t equals = line.find('=');
+    if (line.rfind("E:", 0) != 0 || equals == std::string::npos) continue;
+    const std::string key = line.substr(2, equals - 2);
+    const std::string value = line.substr(equals + 1);
+    if (value.size() > kMaxValue ||
+        std::any_of(value.begin(), value.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }))
+      continue;
+    if (key == "ID_FS_LABEL_ENC") {
+      label_enc = UnescapeUdev(value);
+    } else if (key == "ID_FS_LABEL") {
+      record->Label = value;
+    } else if (key == "ID_FS_UUID") {
+      record->Uuid = value;
+    } else if (key == "ID_FS_TYPE") {
+      record->FsType = value;
+    } else if (key == "ID_SERIAL_SHORT") {
+      record->SerialShort = PrintableSerial(value);
+    }
+  }
+  // ID_FS_LABEL has its spaces and odd characters replaced; the _ENC form keeps them, escaped.
+  if (!label_enc.empty()) record->Label = label_enc;
+  return true;
+}
+
+UdevRecord ReadUdevRecord(const std::string& udev_data, unsigned major, unsigned minor) {
+  std::string text;
+  UdevRecord record;
+  if (ReadFileBounded(udev_data + "/b" + std::to_string(major) + ":" + std::to_string(minor),
+                      kMaxUdevRecordBytes, &text) == ReadOutcome::kRead)
+    ParseUdevRecord(text, &record);
+  return record;
+}
 
 std::string DiskOf(const std::string& sys_path) {
   if (Exists(sys_path + "/partition")) return sys_path.substr(0, sys_path.rfind('/'));
@@ -119,13 +195,13 @@ std::string DiskOf(const std::string& sys_path) {
 }
 
 std::set<std::string> SystemDisks(const std::vector<MountRecord>& mounts,
-                                  const std::string& swaps) {
+                                  const std::string& swaps, const std::string& sys) {
   static const std::set<std::string> kSistema = {"/",    "/boot", "/boot/efi", "/usr",
                                                  "/var", "/home"};
   std::set<std::string> disks;
   const auto add = [&](const MountRecord& record) {
     BlockDevice device;
-    if (FindBlockDevice(record, &device)) disks.insert(DiskOf(device.SysPath));
+    if (FindBlockDevice(record, &device, sys)) disks.insert(DiskOf(device.SysPath));
   };
   for (const MountRecord& record : mounts) {
     if (kSistema.count(record.MountPoint) != 0) add(record);
@@ -148,17 +224,19 @@ std::set<std::string> SystemDisks(const std::vector<MountRecord>& mounts,
   return disks;
 }
 
-bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
+bool FindBlockDevice(const MountRecord& record, BlockDevice* device, const std::string& sysfs) {
   unsigned major = record.Major, minor = record.Minor;
-  std::string sys = RealPath("/sys/dev/block/" + std::to_string(major) + ":" +
-                             std::to_string(minor));
+  const auto resolve = [&] {
+    return RealPath(sysfs + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor));
+  };
+  std::string sys = resolve();
   if (sys.empty() && record.Source.rfind("/dev/", 0) == 0) {
     // btrfs and others report an anonymous device number; the source names the real one.
     struct stat info;
     if (stat(record.Source.c_str(), &info) == 0 && S_ISBLK(info.st_mode)) {
       major = ::major(info.st_rdev);
       minor = ::minor(info.st_rdev);
-      sys = RealPath("/sys/dev/block/" + std::to_string(major) + ":" + std::to_string(minor));
+      sys = resolve();
     }
   }
   if (sys.empty()) return false;
@@ -168,7 +246,7 @@ bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
   result.Minor = minor;
   // DEVNAME in uevent names the node below /dev.
   std::string text;
-  ReadTextFile(sys + "/uevent", &text);
+  ReadTextFile(sys + "/uevent", &text, 64 * 1024);
   std::istringstream uevent(text);
   std::string line;
   while (std::getline(uevent, line))
@@ -176,7 +254,7 @@ bool FindBlockDevice(const MountRecord& record, BlockDevice* device) {
   if ((result.DevPath.empty() || !Exists(result.DevPath)) &&
       record.Source.rfind("/dev/", 0) == 0)
     result.DevPath = record.Source;
-  result.Removable = ReadFirstLine(DiskOf(sys) + "/removable") == "1" ||
+  result.Removable = ReadAttribute(DiskOf(sys) + "/removable", 16) == "1" ||
                      sys.find("/usb") != std::string::npos;
   *device = std::move(result);
   return true;
@@ -193,27 +271,75 @@ bool FindMountedBlockDevice(const std::string& mount_point, BlockDevice* device)
   return mount && FindBlockDevice(*mount, device);
 }
 
-void ProbeLabelAndUuid(const std::string& dev_path, std::string* label, std::string* uuid,
-                       const std::string& udev_data) {
+bool ProbeLabelAndUuid(const std::string& dev_path, const UdevRecord& udev, std::string* label,
+                       std::string* uuid) {
   label->clear();
   uuid->clear();
-  if (dev_path.empty()) return;
-  if (ProbeWithBlkid(dev_path, label, uuid, nullptr)) return;
-  // ID_FS_LABEL has its spaces and odd characters replaced; the _ENC form keeps them, escaped.
-  *label = UnescapeUdev(UdevProperty(udev_data, dev_path, "ID_FS_LABEL_ENC"));
-  *uuid = UdevProperty(udev_data, dev_path, "ID_FS_UUID");
-  if (!label->empty() || !uuid->empty()) return;
-  const std::string device_real = RealPath(dev_path);
-  if (device_real.empty()) return;
+  if (!dev_path.empty() && ProbeWithBlkid(dev_path, label, uuid, nullptr)) return true;
+  // A record with a type but no label is a volume without one.
+  if (!udev.FsType.empty() || !udev.Label.empty() || !udev.Uuid.empty()) {
+    *label = udev.Label;
+    *uuid = udev.Uuid;
+    return true;
+  }
+  const std::string device_real = dev_path.empty() ? std::string() : RealPath(dev_path);
+  if (device_real.empty()) return false;
   *label = LinkNameFor("/dev/disk/by-label", device_real);
   *uuid = LinkNameFor("/dev/disk/by-uuid", device_real);
+  return !label->empty() || !uuid->empty();
 }
 
-std::string ProbeFileSystemType(const std::string& dev_path, const std::string& udev_data) {
+std::string ProbeFileSystemType(const std::string& dev_path, const UdevRecord& udev) {
   std::string type;
   if (!dev_path.empty()) ProbeWithBlkid(dev_path, nullptr, nullptr, &type);
-  if (type.empty()) type = UdevProperty(udev_data, dev_path, "ID_FS_TYPE");
-  return type;
+  return type.empty() ? udev.FsType : type;
+}
+
+UsbPlace FindUsbPlace(const std::string& sys_path) {
+  // From the device up: the first USB device directory is the stick's; above it, its hubs on
+  // the same bus, then that bus's root hub "usb2", then the host controller.
+  std::vector<std::string> parts;
+  std::istringstream components(sys_path);
+  std::string part;
+  while (std::getline(components, part, '/')) {
+    if (!part.empty()) parts.push_back(part);
+  }
+  std::string bus;
+  std::size_t device = parts.size();
+  while (device-- > 0 && !IsUsbDeviceName(parts[device], &bus)) {
+  }
+  if (device >= parts.size()) return {};
+  std::size_t root_hub = device;
+  std::string hub_bus;
+  while (root_hub-- > 0 && IsUsbDeviceName(parts[root_hub], &hub_bus) && hub_bus == bus) {
+  }
+  if (root_hub == 0 || root_hub >= parts.size() || parts[root_hub] != "usb" + bus) return {};
+  const std::string& controller = parts[root_hub - 1];
+  if (!IsPlainName(controller)) return {};
+  std::string controller_dir, directory;
+  for (std::size_t i = 0; i <= device; ++i) {
+    directory += "/" + parts[i];
+    if (i + 1 == root_hub) controller_dir = directory;
+  }
+  // "pci" or "platform": the bus the controller sits on, as udev's paths name it.
+  std::string kind = RealPath(controller_dir + "/subsystem");
+  kind = kind.substr(kind.rfind('/') + 1);
+  UsbPlace place;
+  place.Port = (IsPlainName(kind) ? kind + "-" : std::string()) + controller + "-usb" + bus +
+               "-" + parts[device].substr(bus.size() + 1);
+  place.Serial = PrintableSerial(ReadAttribute(directory + "/serial", 1024));
+  return place;
+}
+
+std::int64_t DiskCapacity(const std::string& sys_path) {
+  const std::string text = ReadAttribute(DiskOf(sys_path) + "/size", 64);
+  constexpr std::int64_t kMaxSectors = std::numeric_limits<std::int64_t>::max() / 512;
+  std::int64_t sectors = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || sectors > (kMaxSectors - (c - '0')) / 10) return 0;
+    sectors = sectors * 10 + (c - '0');
+  }
+  return sectors * 512;
 }
 
 std::uint32_t SerialFromUuid(const std::string& uuid) {
@@ -247,7 +373,7 @@ std::uint32_t SectorSizeOf(const std::string& mount_point, const std::string& sy
 #endif
   if (!sys_path.empty()) {
     for (const std::string& dir : {sys_path, DiskOf(sys_path)}) {
-      const std::string text = ReadFirstLine(dir + "/queue/logical_block_size");
+      const std::string text = ReadAttribute(dir + "/queue/logical_block_size", 64);
       const long size = text.empty() ? 0 : std::strtol(text.c_str(), nullptr, 10);
       if (size >= 512 && size <= (1 << 16)) return static_cast<std::uint32_t>(size);
     }

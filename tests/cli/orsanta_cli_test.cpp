@@ -985,11 +985,30 @@ TEST_F(OrsantaCliTest, DrivesListsEveryVolumeWithItsFigures) {
     EXPECT_GT(unidad->Entero("free").value_or(0), 0);
     EXPECT_LE(unidad->Entero("free").value_or(0), unidad->Entero("size").value_or(0));
     EXPECT_FALSE(unidad->Texto("letter").empty());
+    EXPECT_TRUE(unidad->Miembro("label_read")->logico);
+    // A loop device hangs on no USB port; its capacity is the whole device's, file system and
+    // all.
+    EXPECT_TRUE(unidad->Miembro("port")->EsNulo());
+    EXPECT_TRUE(unidad->Miembro("slot")->EsNulo());
+    EXPECT_GE(unidad->Entero("capacity").value_or(0), unidad->Entero("size").value_or(1));
   }
   EXPECT_TRUE(visto) << salida;
   ASSERT_EQ(Correr({"drives"}, &salida, &errores), 0);
   EXPECT_NE(salida.find(uno.etiqueta), std::string::npos);
   EXPECT_NE(salida.find(uno.serie), std::string::npos);
+  EXPECT_NE(salida.find("PUERTO"), std::string::npos) << salida;
+}
+
+// A file of port names beside the settings with a line that names nothing: the command says
+// which line of which file it left out, and runs.
+TEST_F(OrsantaCliTest, ALineOfThePortNamesThatNamesNothingIsSaidAndTheCommandRuns) {
+  const std::string puertos = carpeta_programa_->path() + "/Orsanta.cfg.puertos";
+  std::ofstream(puertos) << "pci-0000:00:14.0-usb2-1.4\tPuerto 7\nsin nombre\n";
+  std::string salida, errores;
+  const int estado = Correr({"drives"}, &salida, &errores);
+  fs::remove(puertos);
+  EXPECT_EQ(estado, 0) << errores;
+  EXPECT_NE(errores.find("Se ignora la línea 2 de " + puertos), std::string::npos) << errores;
 }
 
 }  // namespace

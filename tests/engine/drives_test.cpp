@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,8 @@
 #include "platform/errors.h"
 #include "platform/volume_probe.h"
 #include "tests/support/loop_volume.h"
+#include "tests/support/proceso.h"
+#include "tests/support/temp_folder.h"
 
 namespace platform {
 namespace {
@@ -319,6 +323,12 @@ TEST(LinuxDrivesTest, DevShmIsARamDisk) {
   ASSERT_TRUE(drives->GetVolumeInformation("/dev/shm", &name, &serial));
   EXPECT_EQ(name, u"");
   EXPECT_NE(serial, 0u);
+  // A volume on no device has no label: that is known, not unknown.
+  VolumeIdentity identity;
+  ASSERT_TRUE(drives->GetVolumeIdentity("/dev/shm", &identity));
+  EXPECT_TRUE(identity.LabelRead);
+  EXPECT_EQ(identity.Port, "");
+  EXPECT_EQ(identity.Capacity, 0);
 }
 
 // A folder of our own, removed at the end of the test.
@@ -574,6 +584,65 @@ TEST_F(LoopDrivesTest, LabelBytesDecodeLikeNames) {
   std::uint32_t serial = 0;
   ASSERT_TRUE(drives->GetVolumeInformation(volume.mount_point(), &name, &serial));
   EXPECT_EQ(name, std::u16string(u"caf\u00E9-") + char16_t(0xDCFF));
+}
+
+// A user who may not read the stick's device knows it as root does, by what udev recorded of it:
+// the same label and the same serial, by which its worker and its work are found again. Without
+// a record, its label is unknown, and said to be, not taken for none.
+TEST_F(LoopDrivesTest, AUserWhoMayNotReadTheDeviceKnowsTheStickAsRootDoes) {
+  std::string setpriv;
+  if (!RunCommand("command -v setpriv", &setpriv) || setpriv.empty())
+    GTEST_SKIP() << "needs setpriv to run as another user";
+  setpriv.erase(setpriv.find_last_not_of(" \n") + 1);
+  LoopVolume volume(Labeled("MI PALO", "0449b030-2ad9-4a57-8f8e-0123456789ab"));
+  ASSERT_TRUE(volume.ok()) << volume.error();
+  struct stat device {};
+  ASSERT_EQ(stat(volume.device().c_str(), &device), 0);
+  if (device.st_mode & S_IROTH) GTEST_SKIP() << volume.device() << " is readable by everyone";
+  testing_support::TempFolder folder;
+  const std::string udev = folder.path() + "/udev";
+  std::filesystem::create_directory(udev);
+  // What root learns from the device itself, with no record to fall back on.
+  auto drives = MakeLinuxDrives({"/sys", udev});
+  ASSERT_NE(NameAt(drives->ListDrives(), volume.mount_point()), u"");
+  VolumeIdentity root;
+  ASSERT_TRUE(drives->GetVolumeIdentity(volume.mount_point(), &root));
+  EXPECT_EQ(root.Label, u"MI PALO");
+  EXPECT_TRUE(root.LabelRead);
+  EXPECT_EQ(root.Serial, 0x0449B030u);
+  EXPECT_EQ(root.Port, "");  // a loop device hangs on no USB
+  EXPECT_EQ(root.Capacity, 64 << 20);
+
+  // The volume's folder is private to root; the other user only needs to reach it.
+  std::filesystem::permissions(std::filesystem::path(volume.mount_point()).parent_path(),
+                               std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                               std::filesystem::perm_options::add);
+  // Its lines: label, serial, whether the label was read.
+  const auto as_nobody = [&] {
+    testing_support::Proceso process(
+        setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", ORSANTA_IDENTIDAD_VOLUMEN,
+                  udev, volume.mount_point()},
+        folder.path());
+    EXPECT_EQ(process.Esperar(std::chrono::minutes(1)), std::optional<int>(0))
+        << process.Errores();
+    std::vector<std::string> lines;
+    std::istringstream output(process.Salida());
+    for (std::string line; std::getline(output, line);) lines.push_back(line);
+    return lines;
+  };
+  const std::vector<std::string> unknown = as_nobody();
+  ASSERT_EQ(unknown.size(), 3u);
+  EXPECT_EQ(unknown[0], "");
+  EXPECT_EQ(unknown[2], "0");
+  const std::string number = std::to_string(major(device.st_rdev)) + ":" +
+                             std::to_string(minor(device.st_rdev));
+  std::ofstream(udev + "/b" + number) << "E:ID_FS_LABEL=MI_PALO\n"
+                                         "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
+                                         "E:ID_FS_UUID=0449b030-2ad9-4a57-8f8e-0123456789ab\n"
+                                         "E:ID_FS_TYPE=ext4\n";
+  EXPECT_EQ(as_nobody(), (std::vector<std::string>{"MI PALO", "0449B030", "1"}));
 }
 
 TEST_F(LoopDrivesTest, LettersStayWhileMountedAndGoWithTheVolume) {

@@ -180,22 +180,22 @@ TEST(VolumeProbeTest, ADeviceThatCannotBeReadIsKnownByWhatUdevRecorded) {
   std::filesystem::create_directories(udev);
   const std::string registro = udev + "/b7:" + std::to_string(menor);
   std::ofstream(registro) << "S:disk/by-label/MI\\x20PALO\n"
-                                       "E:ID_FS_LABEL=MI_PALO\n"
-                                       "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
-                                       "E:ID_FS_UUID=ABCD-1234\n"
-                                       "E:ID_FS_TYPE=exfat\n";
+                             "E:ID_FS_LABEL=MI_PALO\n"
+                             "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
+                             "E:ID_FS_UUID=ABCD-1234\n"
+                             "E:ID_FS_TYPE=exfat\n";
   std::string etiqueta, uuid;
-  ProbeLabelAndUuid(nodo, &etiqueta, &uuid, udev);
+  EXPECT_TRUE(ProbeLabelAndUuid(nodo, ReadUdevRecord(udev, 7, menor), &etiqueta, &uuid));
   EXPECT_EQ(etiqueta, "MI PALO");
   EXPECT_EQ(uuid, "ABCD-1234");
-  EXPECT_EQ(ProbeFileSystemType(nodo, udev), "exfat");
+  EXPECT_EQ(ProbeFileSystemType(nodo, ReadUdevRecord(udev, 7, menor)), "exfat");
 
-  // Nothing recorded: nothing made up.
+  // Nothing recorded: nothing made up, and the label is unknown rather than empty.
   std::filesystem::remove(registro);
-  ProbeLabelAndUuid(nodo, &etiqueta, &uuid, udev);
+  EXPECT_FALSE(ProbeLabelAndUuid(nodo, ReadUdevRecord(udev, 7, menor), &etiqueta, &uuid));
   EXPECT_EQ(etiqueta, "");
   EXPECT_EQ(uuid, "");
-  EXPECT_EQ(ProbeFileSystemType(nodo, udev), "");
+  EXPECT_EQ(ProbeFileSystemType(nodo, ReadUdevRecord(udev, 7, menor)), "");
 }
 
 }  // namespace

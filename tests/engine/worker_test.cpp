@@ -40,9 +40,7 @@ class UnidadConEspacio final : public platform::Drives {
   bool TableChanged() override { return false; }
   bool IsSystemDisk(const std::string&) override { return false; }
   std::uint32_t GetDriveType(const std::string&) override { return platform::DRIVE_REMOVABLE; }
-  bool GetVolumeInformation(const std::string&, std::u16string*, std::uint32_t*) override {
-    return false;
-  }
+  bool GetVolumeIdentity(const std::string&, platform::VolumeIdentity*) override { return false; }
   std::string GetFileSystemName(const std::string&) override { return ""; }
   bool GetDiskFreeSpace(const std::string&, std::uint32_t*) override { return false; }
   bool IsMountedFolder(const std::string&, int) override { return false; }

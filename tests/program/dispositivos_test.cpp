@@ -5,12 +5,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <mutex>
 
 #include "app/LineaDispositivo.h"
 #include "app/TPrograma.h"
 #include "platform/drives.h"
+#include "platform/locale.h"
+#include "platform/paths.h"
 #include "tests/support/esperar.h"
 #include "tests/support/loop_volume.h"
 #include "tests/support/vista_simple.h"
@@ -105,6 +108,40 @@ TEST_F(DispositivosTest, NoDrivesLeavesAnEmptyListAndCancelDisabled) {
   programa.FormCreate();
   EXPECT_EQ(vista.Count(), 0);
   EXPECT_EQ(vista.ItemIndex(), -1);
+}
+
+// A stick whose label no one could read is not taken for one without: its row says so, with
+// where it is mounted. A stick in a port the user named in the file beside the settings shows
+// that name; a line of the file that names nothing is said in the notice, and the rest is taken.
+TEST_F(DispositivosTest, RowsSayAnUnreadLabelAndTheNameOfTheirPort) {
+  programa.RutaConfiguracion = carpeta + "/Orsanta.cfg";
+  std::ofstream(RutaNombresPuertos(programa.RutaConfiguracion))
+      << "pci-0000:00:14.0-usb2-1.4\tPuerto 7\nPuerto 8\n";
+  const std::string montaje_e = carpeta + "/E", montaje_f = carpeta + "/F";
+  for (const std::string& m : {montaje_e, montaje_f}) std::filesystem::create_directory(m);
+  platform::FakeDrive e{u"E", montaje_e, u"", 0x22};
+  e.LabelRead = false;
+  e.Port = "pci-0000:00:14.0-usb1-1.4";
+  platform::FakeDrive f{u"F", montaje_f, u"UNO", 0x33};
+  f.Port = "pci-0000:00:14.0-usb2-1.4";
+  f.HardwareSerial = "4C530001";
+  f.Capacity = 62914560;
+  drives->Put(e);
+  drives->Put(f);
+  programa.FormCreate();
+
+  const THRec sin_etiqueta = Por(u'E')->GetAppRec();
+  EXPECT_EQ(sin_etiqueta.Nombre, u"Sin etiqueta legible");
+  EXPECT_EQ(NombreConMontaje(sin_etiqueta), u"Sin etiqueta legible (E) en " +
+                                                platform::DecodeName(montaje_e) +
+                                                u" [pci-0000:00:14.0-usb1-1.4]");
+  const THRec nombrado = Por(u'F')->GetAppRec();
+  EXPECT_EQ(nombrado.NombrePuerto, u"Puerto 7");
+  EXPECT_EQ(nombrado.SerieHardware, "4C530001");
+  EXPECT_EQ(nombrado.Capacidad, 62914560);
+  EXPECT_EQ(NombreConMontaje(nombrado).substr(0, 18), u"Puerto 7: UNO (F) ");
+  EXPECT_NE(programa.Aviso.find(u"Se ignora la línea 2 de "), std::u16string::npos)
+      << platform::ToUtf8(programa.Aviso);
 }
 
 TEST_F(DispositivosTest, AStickBackUnderAnotherLetterKeepsItsWorkerWorkAndSelection) {
@@ -385,14 +422,13 @@ class UnidadesLentas final : public platform::Drives {
   bool TableChanged() override { return tabla_->TableChanged(); }
   bool IsSystemDisk(const std::string& m) override { return tabla_->IsSystemDisk(m); }
   std::uint32_t GetDriveType(const std::string& m) override { return tabla_->GetDriveType(m); }
-  bool GetVolumeInformation(const std::string& m, std::u16string* nombre,
-                            std::uint32_t* serie) override {
+  bool GetVolumeIdentity(const std::string& m, platform::VolumeIdentity* identidad) override {
     if (m == lenta_) {
       std::unique_lock<std::mutex> lock(mutex_);
       ++sondeos_;
       cambio_.wait(lock, [&] { return suelta_; });
     }
-    return tabla_->GetVolumeInformation(m, nombre, serie);
+    return tabla_->GetVolumeIdentity(m, identidad);
   }
   std::string GetFileSystemName(const std::string& m) override {
     return tabla_->GetFileSystemName(m);

@@ -524,8 +524,8 @@ class TablaMontajeReal final : public platform::Drives {
   bool TableChanged() override { return tabla_->TableChanged(); }
   bool IsSystemDisk(const std::string& m) override { return tabla_->IsSystemDisk(m); }
   std::uint32_t GetDriveType(const std::string& m) override { return tabla_->GetDriveType(m); }
-  bool GetVolumeInformation(const std::string& m, std::u16string* n, std::uint32_t* s) override {
-    return tabla_->GetVolumeInformation(m, n, s);
+  bool GetVolumeIdentity(const std::string& m, platform::VolumeIdentity* i) override {
+    return tabla_->GetVolumeIdentity(m, i);
   }
   std::string GetFileSystemName(const std::string& m) override {
     return tabla_->GetFileSystemName(m);

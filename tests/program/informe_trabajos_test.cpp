@@ -44,32 +44,32 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
         {11, TEstado::Escribiendo, 1000},
         {12, TEstado::Verificando, 4001000},
         {13.5, TEstado::Terminado, 4001000, 0, true}},
-       "STICK,00C0FFEE,2,4000000,2.0,3.5,2.0,verified,,\n",
+       "STICK,00C0FFEE,2,4000000,2.0,3.5,2.0,verified,,,,,,\n",
        "verified"},
       {"fallido",
        {{0, TEstado::Escribiendo, 0},
         {1, TEstado::Verificando, 100},
         {2, TEstado::Fallido, 100, 23, false, {u"a\\b,c.bin", u"d.bin"}}},
-       "STICK,00C0FFEE,2,100,1.0,,0.0,failed,23,\"a/b,c.bin;d.bin\"\n",
+       "STICK,00C0FFEE,2,100,1.0,,0.0,failed,23,\"a/b,c.bin;d.bin\",,,,\n",
        "failed"},
       {"quitado", {{0, TEstado::EnCola, 0}, {1, TEstado::Quitado, 0}},
-       "STICK,00C0FFEE,2,0,,,,removed,,\n", "removed"},
+       "STICK,00C0FFEE,2,0,,,,removed,,,,,,\n", "removed"},
       {"sin_trabajo", {{0, TEstado::Reposo, 0}, {1, TEstado::Terminado, 0}}, "", ""},
       // A small job on a fast stick may begin and end between two looks.
       {"entre_dos_vistas",
        {{0, TEstado::Reposo, 1000, 0, false, {}, 1000},
         {1, TEstado::Terminado, 3001000, 0, true, {}, 3001000}},
-       "STICK,00C0FFEE,2,3000000,1.0,1.0,3.0,verified,,\n",
+       "STICK,00C0FFEE,2,3000000,1.0,1.0,3.0,verified,,,,,,\n",
        "verified"},
       {"con_omitidos",
        {{10, TEstado::Escribiendo, 1000}, {12, TEstado::Terminado, 4001000, 0, true}},
-       "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,done_with_omissions,,\n",
+       "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,done_with_omissions,,,,,,\n",
        "done_with_omissions",
        {{u"Fotos\\por qué?.txt", u"nombre no permitido en exFAT: '?'"}}},
       // First looked at halfway: the bytes written before that look are the job's too.
       {"visto_a_medias",
        {{10, TEstado::Escribiendo, 2001000}, {12, TEstado::Terminado, 4001000, 0, true}},
-       "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,verified,,\n",
+       "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,verified,,,,,,\n",
        "verified",
        {},
        1000},
@@ -101,7 +101,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
     const std::string csv = Leer(raiz / "informe.csv");
     const std::string cabecera =
         "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,"
-        "differing\n";
+        "differing,port,slot,hardware_serial,capacity\n";
     ASSERT_EQ(csv.substr(0, cabecera.size()), cabecera) << caso.nombre;
     const std::string linea = csv.substr(cabecera.size());
     EXPECT_EQ(linea.substr(linea.find(',') + 1), caso.csv) << caso.nombre;
@@ -117,6 +117,30 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       EXPECT_EQ(omitidos[i].Miembro("reason")->texto, caso.omitidos[i].Motivo);
     }
   }
+}
+
+// A record says which port the stick was in, the name the user gave that port, and what the
+// stick is, after the columns that were there before; a name with the CSV's separators is
+// quoted.
+TEST(InformeTrabajos, ARecordSaysWhereTheStickWasAndWhatItIs) {
+  TRegistroTrabajo registro;
+  registro.Etiqueta = u"STICK";
+  registro.Serie = 0xC0FFEE;
+  registro.Resultado = TResultado::Terminado;
+  registro.Unidad.Puerto = "pci-0000:00:14.0-usb2-1.4";
+  registro.Unidad.NombrePuerto = u"Puerto 7, arriba";
+  registro.Unidad.SerieHardware = "4C530001230817116033";
+  registro.Unidad.Capacidad = 62914560;
+  const std::string csv = LineaCsv(registro);
+  EXPECT_EQ(csv.substr(csv.find(",done,")),
+            ",done,,,pci-0000:00:14.0-usb2-1.4,\"Puerto 7, arriba\",4C530001230817116033,"
+            "62914560\n");
+  const auto json = testing_support::LeerJson(LineaJson(registro));
+  ASSERT_TRUE(json.has_value());
+  EXPECT_EQ(json->Texto("port"), "pci-0000:00:14.0-usb2-1.4");
+  EXPECT_EQ(json->Texto("slot"), "Puerto 7, arriba");
+  EXPECT_EQ(json->Texto("hardware_serial"), "4C530001230817116033");
+  EXPECT_EQ(json->Entero("capacity"), 62914560);
 }
 
 TEST(InformeTrabajos, TheFolderIsTheUsersDataFolder) {

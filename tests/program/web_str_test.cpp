@@ -78,21 +78,29 @@ TEST_F(WebStrTest, LineByState) {
   }
 }
 
-// Sticks of one label are told apart by where they are mounted; the system's own volume says
-// what it is.
-TEST(NombreConMontajeTest, NamesTheMountAndTheSystemVolume) {
+// Sticks of one label are told apart by where they are mounted and which port they are in; the
+// system's own volume says what it is.
+TEST(NombreConMontajeTest, NamesTheMountThePortAndTheSystemVolume) {
   const struct {
     std::string montaje;
     std::u16string esperado;
+    std::string puerto = {};
+    std::u16string nombre_puerto = {};
   } casos[] = {
       {"", u"UNO (E)"},
       {"/media/kiosk/UNO", u"UNO (E) en /media/kiosk/UNO"},
       {"/media/kiosk/UNO 2", u"UNO (E) en /media/kiosk/UNO 2"},
       {"/", u"UNO (E) en / (sistema)"},
+      {"/media/kiosk/UNO", u"UNO (E) en /media/kiosk/UNO [pci-0000:00:14.0-usb2-1.4]",
+       "pci-0000:00:14.0-usb2-1.4"},
+      {"/media/kiosk/UNO", u"Puerto 7: UNO (E) en /media/kiosk/UNO", "pci-0000:00:14.0-usb2-1.4",
+       u"Puerto 7"},
   };
   for (const auto& c : casos) {
-    EXPECT_EQ(platform::ToUtf8(NombreConMontaje({u"UNO", u"E", 1, 512, 4096, c.montaje})),
-              platform::ToUtf8(c.esperado));
+    THRec rec{u"UNO", u"E", 1, 512, 4096, c.montaje};
+    rec.Puerto = c.puerto;
+    rec.NombrePuerto = c.nombre_puerto;
+    EXPECT_EQ(platform::ToUtf8(NombreConMontaje(rec)), platform::ToUtf8(c.esperado));
   }
 }
 
