@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 #include "app/FechaIso.h"
 #include "app/Json.h"
@@ -49,6 +51,27 @@ void Anadir(const std::string& ruta, const std::string& linea) {
     platform::RetryOnEintr([&] { return ::write(fd, linea.data(), linea.size()); });
   }
   ::close(fd);
+}
+
+constexpr std::string_view kCabeceraCsv =
+    "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing,"
+    "port,slot,hardware_serial,capacity\n";
+
+// The first `talla` bytes of a report file, read without following a link or waiting on a
+// FIFO; empty when it is no regular file or cannot be read.
+std::string Principio(const std::string& ruta, std::size_t talla) {
+  const int fd = platform::RetryOnEintr([&] {
+    return ::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  });
+  if (fd < 0) return {};
+  std::string texto(talla, '\0');
+  ssize_t leido = -1;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+    leido = platform::RetryOnEintr([&] { return ::read(fd, texto.data(), talla); });
+  ::close(fd);
+  texto.resize(leido > 0 ? static_cast<std::size_t>(leido) : 0);
+  return texto;
 }
 
 }  // namespace
@@ -169,10 +192,15 @@ void TInformeTrabajos::Escribir(const TRegistroTrabajo& registro) const {
                                  std::filesystem::perm_options::replace, error);
   }
   const std::string csv = carpeta_ + "/informe.csv";
-  if (!std::filesystem::exists(std::filesystem::symlink_status(csv, error))) {
-    Anadir(csv, "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,"
-                "differing,port,slot,hardware_serial,capacity\n");
+  // A report begun with other columns (by an earlier version) is kept whole under a name of its
+  // own, and a new one begun, so that every line of a file has the columns of its header.
+  if (std::filesystem::exists(std::filesystem::symlink_status(csv, error)) &&
+      Principio(csv, kCabeceraCsv.size()) != kCabeceraCsv) {
+    std::filesystem::rename(csv, carpeta_ + "/informe-hasta-" + FechaHoraIso(registro.Hora) +
+                                     ".csv", error);
   }
+  if (!std::filesystem::exists(std::filesystem::symlink_status(csv, error)))
+    Anadir(csv, std::string(kCabeceraCsv));
   Anadir(csv, LineaCsv(registro));
   Anadir(carpeta_ + "/informe.jsonl", LineaJson(registro));
 }

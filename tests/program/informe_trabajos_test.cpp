@@ -143,6 +143,38 @@ TEST(InformeTrabajos, ARecordSaysWhereTheStickWasAndWhatItIs) {
   EXPECT_EQ(json->Entero("capacity"), 62914560);
 }
 
+// A report begun with fewer columns is kept as it was, beside the new one with today's header.
+TEST(InformeTrabajos, AReportWithOtherColumnsIsKeptAndANewOneBegun) {
+  testing_support::TempFolder carpeta;
+  const std::filesystem::path raiz = carpeta.path();
+  const std::string antiguo =
+      "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,"
+      "differing\n2026-01-01T10:00:00+00:00,VIEJO,00000001,1,10,1.0,,0.0,done,,\n";
+  std::ofstream(raiz / "informe.csv") << antiguo;
+  TInformeTrabajos informe(raiz.string());
+  TInstantanea foto;
+  foto.HRec.Nombre = u"STICK";
+  foto.HRec.ID = 0xC0FFEE;
+  foto.Estado = TEstado::Escribiendo;
+  informe.Observar(7, foto, 10, 45000.5, {}, 0);
+  foto.Estado = TEstado::Terminado;
+  foto.DPos = 1000;
+  informe.Observar(7, foto, 11, 45000.5, {}, 0);
+
+  const std::string csv = Leer(raiz / "informe.csv");
+  EXPECT_EQ(csv.substr(0, csv.find('\n')),
+            "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,"
+            "differing,port,slot,hardware_serial,capacity");
+  EXPECT_NE(csv.find(",STICK,00C0FFEE,"), std::string::npos);
+  std::vector<std::string> guardados;
+  for (const auto& entrada : std::filesystem::directory_iterator(raiz)) {
+    const std::string nombre = entrada.path().filename().string();
+    if (nombre.rfind("informe-hasta-", 0) == 0) guardados.push_back(nombre);
+  }
+  ASSERT_EQ(guardados.size(), 1u);
+  EXPECT_EQ(Leer(raiz / guardados[0]), antiguo);
+}
+
 TEST(InformeTrabajos, TheFolderIsTheUsersDataFolder) {
   EXPECT_EQ(CarpetaInformes("/x/datos", "/home/u"), "/x/datos/orsanta");
   EXPECT_EQ(CarpetaInformes("relativa", "/home/u"), "/home/u/.local/share/orsanta");
