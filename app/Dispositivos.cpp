@@ -119,7 +119,11 @@ void TPrograma::Actualizar(bool automatica) {
     // gets a new one. A refresh that follows the mount table keeps the others, so that the
     // row says the stick was pulled until the user refreshes.
     std::set<std::uint32_t> series;
-    for (const TRanura& ranura : ranuras) series.insert(ranura.Serie);
+    std::set<std::string> puertos;  // the USB ports that hold a volume now
+    for (const TRanura& ranura : ranuras) {
+      series.insert(ranura.Serie);
+      if (!ranura.Puerto.empty()) puertos.insert(ranura.Puerto);
+    }
     {
       std::unique_lock<std::shared_mutex> lock(SincronizadorListas);
       std::erase_if(DList, [&](const auto& hilo) {
@@ -127,10 +131,10 @@ void TPrograma::Actualizar(bool automatica) {
                (!automatica || series.count(hilo->GetAppRec().ID) != 0);
       });
     }
-    // A stick the batch ejects is found again only as a new one: plugged back, it gets the
+    // A stick the batch ejected is found again only as a new one: plugged back, it gets the
     // set again. Until then its row stays, saying it may be pulled.
     std::vector<TDHilo*> por_id = ListaPorID();
-    std::erase_if(por_id, [this](const TDHilo* hilo) { return SaleDelLote(*hilo); });
+    std::erase_if(por_id, [this](const TDHilo* hilo) { return Expulsada(*hilo); });
     for (std::size_t i = 0; i < ranuras.size(); ++i) {
       if (ranuras[i].Serie == 0 && !ranuras[i].SinRespuesta) continue;
       TDHilo* hilo = ranuras[i].SinRespuesta ? nullptr : EncontrarID(por_id, ranuras[i].Serie);
@@ -165,8 +169,11 @@ void TPrograma::Actualizar(bool automatica) {
     for (size_t i = DList.size(); i-- > 0;) {
       const std::shared_ptr<TDHilo> hilo = DList[i];
       if (hilo->Orden != 0 || hilo == OCopia) continue;
-      const bool vuelta = series.count(hilo->GetAppRec().ID) != 0;
-      if ((sin_respuesta && hilo->GetAppRec().ID != 0) ||
+      // The row of a stick the batch ejected goes once it is plugged in again, or once another
+      // stick is in its port.
+      const THRec rec = hilo->GetAppRec();
+      const bool vuelta = series.count(rec.ID) != 0 || puertos.count(rec.Puerto) != 0;
+      if ((sin_respuesta && rec.ID != 0) ||
           (automatica && hilo->GetEstado() == TEstado::Quitado) ||
           (automatica && SaleDelLote(*hilo) && !vuelta)) {
         hilo->Orden = ++orden_aplazado;
