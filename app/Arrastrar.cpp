@@ -365,7 +365,7 @@ TResultadoCopia TPrograma::Copiar(const std::vector<std::string>& nombres,
   }
   if (OCopia && hilo == OCopia.get()) {
     resultado.Origen = OCopia;
-    if (modo == TModoCopia::Agregar) Lote.Maestro = nombres;
+    if (modo == TModoCopia::Agregar) NombrarMaestro(nombres);
     ElegirDestinos(destinos, resultado);
     CopiarArrastrados(caminos, modo, primero, resultado);
     return resultado;

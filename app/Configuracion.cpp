@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "app/AjustesVerificacion.h"
+#include "app/AjustesAdicionales.h"
 #include "app/TallaStr.h"
 #include "records/Codificacion.h"
 #include "app/TPrograma.h"
@@ -20,9 +20,9 @@ constexpr platform::Color kColorOrigen = platform::Rgb(255, 160, 128);
 constexpr platform::Color kColorDestino = platform::Rgb(0, 210, 210);
 constexpr platform::Color kColorError = platform::Rgb(210, 0, 210);
 
-// The rows of the value editor, 1 to 8; Valores[fila - 1] is a row's value. The settings file
-// holds the first five; the read-back, the manifest and look-alike names live in a file of their
-// own (AjustesVerificacion.h), so that the settings file keeps its layout.
+// The rows of the value editor, 1 to 10; Valores[fila - 1] is a row's value. The settings file
+// holds the first five; the others live in a file of their own (AjustesAdicionales.h), so that
+// the settings file keeps its layout.
 enum TFila {
   kMemoriaLibre = 1,
   kEsperarRespuesta,
@@ -31,10 +31,13 @@ enum TFila {
   kServidorWeb,
   kVerificar,
   kManifiesto,
-  kParecidos
+  kParecidos,
+  kLote,
+  kMargenCapacidad
 };
+static_assert(kLote == TPrograma::kFilaModoLote);
 constexpr int kFilasArchivo = 5;
-constexpr int kFilas = 8;
+constexpr int kFilas = 10;
 
 std::u16string SiNo(bool si) { return si ? u"Si" : u"No"; }
 
@@ -71,6 +74,10 @@ std::u16string ValorActual(const TPrograma& P, int fila) {
       return SiNo(P.Entorno->Manifiesto.load());
     case kParecidos:
       return SiNo(P.NombresParecidos);
+    case kLote:
+      return SiNo(P.ModoLoteGuardado);
+    case kMargenCapacidad:
+      return EnteroStr(P.MargenCapacidad);
     default:
       return SiNo(P.IdHTTPServer->Active());
   }
@@ -191,6 +198,17 @@ bool TPrograma::ValidarVariable(int fila, const std::u16string& texto) {
       NombresParecidos = s == u"Si";
       Mostrar(*this, fila);
       return true;
+    case kLote:
+      // The mode follows the choice at once, and at the window's next start.
+      ModoLoteGuardado = s == u"Si";
+      Aviso = ModoLote(ModoLoteGuardado, false).Aviso;
+      Mostrar(*this, fila);
+      return true;
+    case kMargenCapacidad:
+      // Sticks given the set from now on.
+      if (numero) MargenCapacidad = std::clamp<std::int64_t>(v, 0, kMargenCapacidadMaximo);
+      Mostrar(*this, fila);
+      return numero;
     default:
       return true;
   }
@@ -212,11 +230,13 @@ void TPrograma::LeerConfiguracion() {
   } catch (...) {
     // Out of memory while reading: start-up goes on with what was applied.
   }
-  const TAjustesVerificacion verificacion =
-      LeerAjustesVerificacion(RutaAjustesVerificacion(RutaConfiguracion));
-  Entorno->Verificar = verificacion.Verificar;
-  Entorno->Manifiesto = verificacion.Manifiesto;
-  NombresParecidos = verificacion.NombresParecidos;
+  const TAjustesAdicionales adicionales =
+      LeerAjustesAdicionales(RutaAjustesAdicionales(RutaConfiguracion));
+  Entorno->Verificar = adicionales.Verificar;
+  Entorno->Manifiesto = adicionales.Manifiesto;
+  NombresParecidos = adicionales.NombresParecidos;
+  ModoLoteGuardado = adicionales.Lote;
+  MargenCapacidad = adicionales.MargenCapacidad;
   for (int fila = 1; fila <= kFilas; ++fila) Mostrar(*this, fila);
 }
 
@@ -239,9 +259,9 @@ void TPrograma::GuardarConfiguracion() {
                                    std::filesystem::perm_options::replace, error);
     }
     EscribirArchivoCompleto(RutaConfiguracion, bytes);
-    GuardarAjustesVerificacion(RutaAjustesVerificacion(RutaConfiguracion),
-                               {Entorno->Verificar.load(), Entorno->Manifiesto.load(),
-                                NombresParecidos});
+    GuardarAjustesAdicionales(RutaAjustesAdicionales(RutaConfiguracion),
+                              {Entorno->Verificar.load(), Entorno->Manifiesto.load(),
+                               NombresParecidos, ModoLoteGuardado, MargenCapacidad});
   } catch (...) {
   }
 }

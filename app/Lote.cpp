@@ -5,6 +5,7 @@
 
 #include "app/FechaIso.h"
 #include "app/TPrograma.h"
+#include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "app/UnidadEnAviso.h"
 #include "platform/drives.h"
@@ -23,19 +24,31 @@ TResultadoLote TPrograma::ModoLote(bool activar, bool fijos) {
     Lote.Activo = false;
     return {false, u"Modo por lotes desactivado."};
   }
-  if (!OCopia || Lote.Maestro.empty()) {
-    return {false, u"Para el modo por lotes, arrastre antes los archivos que recibirá cada "
-                   u"memoria."};
-  }
   Lote.Activo = true;
   Lote.Fijos = fijos;
+  Lote.TallaReferencia = 0;
   // Only sticks plugged from now on get the set: those already here were chosen, or not, by
   // the user.
   for (const auto& hilo : DList) {
     if (Lote.Memorias.count(hilo->GetId()) == 0) Lote.Ajenos.insert(hilo->GetId());
   }
+  if (!OCopia || Lote.Maestro.empty()) {
+    return {true, u"Modo por lotes: arrastre los archivos que recibirá cada memoria que se "
+                  u"conecte después; verificada, se expulsa."};
+  }
   return {true, u"Modo por lotes: cada memoria que se conecte recibe lo último arrastrado y, "
                 u"verificada, se expulsa."};
+}
+
+void TPrograma::NombrarMaestro(const std::vector<std::string>& nombres) {
+  // A mode that waited for its set treats the sticks here now as it treats those here when it
+  // is turned on.
+  if (Lote.Activo && Lote.Maestro.empty()) {
+    for (const auto& hilo : DList) {
+      if (Lote.Memorias.count(hilo->GetId()) == 0) Lote.Ajenos.insert(hilo->GetId());
+    }
+  }
+  Lote.Maestro = nombres;
 }
 
 bool TPrograma::LoteActivo() const { return Lote.Activo; }
@@ -65,7 +78,7 @@ void TPrograma::SeguirLote() {
     Lote.Dia = dia;
     Lote.Cuentas = {};
   }
-  if (Lote.Activo && OCopia && !Ocupado && !Actualizando) DarLote();
+  if (Lote.Activo && OCopia && !Lote.Maestro.empty() && !Ocupado && !Actualizando) DarLote();
   for (auto& [id, memoria] : Lote.Memorias) {
     if (memoria.Resultado == TResultado::EnCurso) {
       AcabarEnLote(memoria);
@@ -81,6 +94,23 @@ void TPrograma::SeguirLote() {
   Lote.Cuentas.PorHora = segundos >= 60 ? Lote.Cuentas.Verificados * 3600.0 / segundos : 0;
 }
 
+bool TPrograma::ParaLote(const THRec& rec) const {
+  const std::shared_ptr<platform::Drives> unidades = Entorno->Env->CurrentDrives();
+  const std::uint32_t tipo = unidades->GetDriveType(rec.Montaje);
+  return (tipo == platform::DRIVE_REMOVABLE || (Lote.Fijos && tipo == platform::DRIVE_FIXED)) &&
+         !unidades->IsSystemDisk(rec.Montaje);
+}
+
+std::u16string TPrograma::FueraDeMargen(std::int64_t talla) const {
+  if (MargenCapacidad <= 0 || Lote.TallaReferencia == 0) return {};
+  if (talla <= 0) return u"no se pudo leer su capacidad";
+  const std::int64_t margen = Lote.TallaReferencia / 100 * MargenCapacidad;
+  if (talla >= Lote.TallaReferencia - margen && talla <= Lote.TallaReferencia + margen) return {};
+  return u"su capacidad (" + TallaStr(talla) + u") se aparta más de un " +
+         EnteroStr(MargenCapacidad) + u" % de la de la primera memoria del lote (" +
+         TallaStr(Lote.TallaReferencia) + u")";
+}
+
 void TPrograma::DarLote() {
   const std::shared_ptr<platform::Drives> unidades = Entorno->Env->CurrentDrives();
   const TUnidades lista = DList;
@@ -90,10 +120,15 @@ void TPrograma::DarLote() {
     const THRec rec = hilo->GetAppRec();
     // A drive whose probe has not answered gets the set when it has.
     if (rec.ID == 0) continue;
-    const std::uint32_t tipo = unidades->GetDriveType(rec.Montaje);
-    if ((tipo != platform::DRIVE_REMOVABLE && !(Lote.Fijos && tipo == platform::DRIVE_FIXED)) ||
-        unidades->IsSystemDisk(rec.Montaje)) {
+    if (!ParaLote(rec)) {
       Lote.Ajenos.insert(id);
+      continue;
+    }
+    std::int64_t libre = 0;
+    std::int64_t talla = 0;
+    if (!unidades->GetDiskFreeSpaceEx(rec.Montaje, &libre, &talla)) talla = 0;
+    if (const std::u16string motivo = FueraDeMargen(talla); !motivo.empty()) {
+      RechazarEnLote(id, rec, motivo);
       continue;
     }
     // Nobody is there to be asked: a stick that cannot hold the whole set gets none of it.
@@ -113,20 +148,25 @@ void TPrograma::DarLote() {
                           std::find(resultado.Aceptados.begin(), resultado.Aceptados.end(),
                                     hilo) != resultado.Aceptados.end();
     if (!aceptado) {
-      Lote.Ajenos.insert(id);
       std::u16string motivo = resultado.Aviso;
       for (const TRechazo& rechazo : resultado.Rechazados) motivo = rechazo.Motivo;
       if (sin_espacio.count(id) != 0) motivo = u"no cabe todo el lote: no se escribe nada en ella";
-      ++Lote.Cuentas.Fallidos;
-      Lote.Sucesos.push_back({TSucesoLote::TTipo::Rechazado, rec, TResultado::Fallido, motivo});
-      Aviso = u"Lote no dado a " + UnidadEnAviso(rec) + u": " + motivo;
+      RechazarEnLote(id, rec, motivo);
       continue;
     }
+    if (Lote.TallaReferencia == 0) Lote.TallaReferencia = talla;
     if (Lote.Memorias.empty() && Lote.Cuentas.Verificados == 0)
       Lote.PrimeroDelDia = std::chrono::steady_clock::now();
     Lote.Memorias.try_emplace(id, hilo, rec.Montaje, *OCopia);
     Lote.Sucesos.push_back({TSucesoLote::TTipo::Dado, rec, TResultado::EnCurso, {}});
   }
+}
+
+void TPrograma::RechazarEnLote(TIdDestino id, const THRec& rec, const std::u16string& motivo) {
+  Lote.Ajenos.insert(id);
+  ++Lote.Cuentas.Fallidos;
+  Lote.Sucesos.push_back({TSucesoLote::TTipo::Rechazado, rec, TResultado::Fallido, motivo});
+  Aviso = u"Lote no dado a " + UnidadEnAviso(rec) + u": " + motivo;
 }
 
 void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {

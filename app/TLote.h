@@ -47,8 +47,11 @@ struct TLote {
   bool Activo = false;
   // Fixed disks too, not only removable ones: the user asked for it when turning the mode on.
   bool Fijos = false;
-  // The paths of the last copy that added files, and whether it named them by their drive.
+  // The paths of the last copy that added files.
   std::vector<std::string> Maestro;
+  // The size of the file system of the first stick given the set since the mode was turned on:
+  // the capacity window's centre. 0 until then.
+  std::int64_t TallaReferencia = 0;
 
   // A stick given the master set, from then until it is pulled.
   struct TMemoria {

@@ -159,8 +159,9 @@ class TPrograma {
   // The listing file of the drive mounted at `montaje`.
   static std::string RutaListado(const std::string& montaje);
 
-  // Batch mode (TLote.h) on or off; on only once a copy has given the master set. `fijos`: fixed
-  // disks that are mounted get it too, not only removable ones (never the system's).
+  // Batch mode (TLote.h) on or off. Turned on before a copy has named the master set, it waits
+  // for one. `fijos`: fixed disks that are mounted get it too, not only removable ones (never
+  // the system's).
   TResultadoLote ModoLote(bool activar, bool fijos);
   bool LoteActivo() const;
   // Every timer tick: the master set to the sticks that came, the ends of their jobs, and the
@@ -220,7 +221,8 @@ class TPrograma {
   // saved list holds besides the queue.
   TEncargos Encargos;
 
-  // Settings: rows 1 to 5 of the value editor.
+  // Settings: rows 1 to 10 of the value editor.
+  static constexpr int kFilaModoLote = 9;
   void LeerConfiguracion();
   void GuardarConfiguracion();
   // Checks, clamps and applies one value and shows it in its row. False when the text is not a
@@ -228,8 +230,8 @@ class TPrograma {
   bool ValidarVariable(int fila, const std::u16string& texto);
   static std::u16string QuitarEspacios(const std::u16string& texto);
   // The value column as the editor holds it: the settings file's five rows, then the read-back,
-  // the manifest and look-alike names.
-  std::array<std::u16string, 8> Valores;
+  // the manifest, look-alike names, batch mode and its capacity window.
+  std::array<std::u16string, 10> Valores;
   std::string RutaConfiguracion;          // the settings file (RutaConfiguracionPara)
   // The names of the station's USB ports, read at start from beside the settings file.
   TNombresPuertos NombresPuertos;
@@ -270,6 +272,11 @@ class TPrograma {
 
   // Settings held by the window.
   bool UsarCaminoOrigen = true;
+  // Batch mode as the window last left it: on, the window turns it on when it starts.
+  bool ModoLoteGuardado = false;
+  // Batch mode refuses a stick whose size differs by more than this percentage from that of the
+  // first stick it gave the master set; 0: any size that holds the set.
+  std::int32_t MargenCapacidad = 0;
   // A dropped name that a Windows file system cannot hold goes to every stick of the job under
   // its look-alike (NombreParecido) instead of being left out where it cannot be held.
   bool NombresParecidos = false;
@@ -333,7 +340,16 @@ class TPrograma {
   std::deque<std::unique_ptr<TFRec>> ListarArrastrados(const std::vector<std::u16string>& nombres,
                                                        std::vector<TOmision>& omitidos);
 
+  // A copy that adds files names them the master set.
+  void NombrarMaestro(const std::vector<std::string>& nombres);
+  // Whether batch mode is for the drive of `rec`: a removable one, or a fixed one where the user
+  // asked for it, and never one of the system's disk.
+  bool ParaLote(const THRec& rec) const;
+  // Why a stick of `talla` bytes is outside the capacity window, or empty.
+  std::u16string FueraDeMargen(std::int64_t talla) const;
   void DarLote();
+  // `rec`'s stick gets nothing of the set, for `motivo`; it counts as failed.
+  void RechazarEnLote(TIdDestino id, const THRec& rec, const std::u16string& motivo);
   void AcabarEnLote(TLote::TMemoria& memoria);
   void VigilarExpulsion(TLote::TMemoria& memoria);
   TLote Lote;

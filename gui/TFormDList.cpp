@@ -163,6 +163,7 @@ TFormDList::TFormDList(QWidget* parent)
   ConectarPaginaWeb(*programa_);
   programa_->Informe = TInformeTrabajos(CarpetaInformesDelUsuario());
   programa_->FormCreate();
+  if (programa_->ModoLoteGuardado) programa_->Aviso = programa_->ModoLote(true, false).Aviso;
   MostrarEstado();
   Colocar();
   timer_->start();
@@ -233,7 +234,10 @@ void TFormDList::BotonPulsado(TBotonId boton) {
       programa_->ToolButtonAjusteProgresoClick();
       break;
     case ToolButtonLote:
-      programa_->Aviso = programa_->ModoLote(!programa_->LoteActivo(), false).Aviso;
+      // The setting follows the button, so that the next start is in the same mode.
+      programa_->ValidarVariable(TPrograma::kFilaModoLote,
+                                 programa_->LoteActivo() ? u"No" : u"Si");
+      panel_->MostrarValores();
       break;
     case kNumBotones:
       break;

@@ -29,6 +29,7 @@ const char* const kVariables[] = {
     "Usar camino del origen (Si/No)", "Puerto web (1..65535)",
     "Activar Servidor Web (Si/No)",   "Verificar copias (Si/No)",
     "Manifiesto en destinos (Si/No)", "Nombres parecidos (Si/No)",
+    "Modo por lotes (Si/No)",         "Margen de capacidad del lote (%)",
 };
 
 QGroupBox* GrupoColores(TColores& colores, QWidget* parent) {

@@ -21,6 +21,8 @@ class TPanelConfigurar final : public QTabWidget {
   // At shut-down, before the settings are saved: a value being typed is kept as typed, not
   // validated, and from then on no entry reaches the program.
   void Cerrar();
+  // Every row as the program holds it now (a toolbar button may change a setting).
+  void MostrarValores();
 
  protected:
   // The values are read when the panel comes into view: start-up read them after the panel
@@ -29,7 +31,6 @@ class TPanelConfigurar final : public QTabWidget {
 
  private:
   void Validar(int fila, const QString& texto);
-  void MostrarValores();
   QWidget* PaginaInformes();
   // Made first if it is not there yet: a folder with no report yet still opens.
   void AbrirInformes();

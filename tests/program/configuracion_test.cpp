@@ -86,7 +86,7 @@ class ConfiguracionTest : public ::testing::Test {
     const TColores& e = programa.Colores;
     return {e.ColorOrigen.load(), e.ColorDestino.load(), e.ColorError.load()};
   }
-  using Valores = std::array<std::u16string, 8>;
+  using Valores = std::array<std::u16string, 10>;
 
   testing_support::ScopedFakeDrives unidades;
   testing_support::TempFolder carpeta;
@@ -103,7 +103,8 @@ TEST_F(ConfiguracionTest, DefaultsAreWrittenByteForByte) {
   EXPECT_FALSE(programa.IdHTTPServer->Active());
   EXPECT_EQ(programa.IdHTTPServer->Port(), 80);
   EXPECT_EQ(Colores(), kColoresIniciales);
-  EXPECT_EQ(programa.Valores, (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No"}));
+  EXPECT_EQ(programa.Valores,
+            (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No", u"No", u"0"}));
 
   programa.GuardarConfiguracion();
   const std::string esperado(
@@ -306,7 +307,8 @@ TEST_F(ConfiguracionTest, ATakenPortLeavesTheServerInactive) {
 TEST_F(ConfiguracionTest, AFileOfAnotherVersionIsIgnoredEntirely) {
   Cargar(Archivo(kVersion - 1, kOtrosColores, {u"3", u"60", u"No", u"81", u"No"}));
   EXPECT_EQ(Colores(), kColoresIniciales);
-  EXPECT_EQ(programa.Valores, (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No"}));
+  EXPECT_EQ(programa.Valores,
+            (Valores{u"2", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No", u"No", u"0"}));
   EXPECT_EQ(programa.Entorno->MemoriaLibre.load(), 8 * kGiB * 3 / 10);
 }
 
@@ -330,7 +332,8 @@ TEST_F(ConfiguracionTest, ReadingEndsAtTheFirstBadValue) {
     SCOPED_TRACE(c.nombre);
     Cargar(c.bytes);
     EXPECT_EQ(Colores(), kOtrosColores);
-    EXPECT_EQ(programa.Valores, (Valores{u"3", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No"}));
+    EXPECT_EQ(programa.Valores,
+              (Valores{u"3", u"15", u"Si", u"80", u"No", u"Si", u"Si", u"No", u"No", u"0"}));
     EXPECT_EQ(programa.Entorno->MemoriaLibre.load(), 3 * kGiB);
     EXPECT_EQ(programa.Entorno->TiempoError.load(), 15000u);
     EXPECT_TRUE(programa.UsarCaminoOrigen);
@@ -406,14 +409,14 @@ TEST_F(ConfiguracionTest, ShutDownSavesAndTheNextStartReadsBack) {
   siguiente.FormDestroy();
 }
 
-// The read-back, the manifest and look-alike names are kept beside the settings file, whose
-// layout stays as it is; a start without that file, or with lines it cannot take, has the
-// first two on and look-alike names off.
-TEST_F(ConfiguracionTest, VerificationSettingsLiveInAFileOfTheirOwn) {
+// The read-back, the manifest, look-alike names and batch mode with its capacity window are kept
+// beside the settings file, whose layout stays as it is; a start without that file, or with
+// lines it cannot take, has the first two on and the others off.
+TEST_F(ConfiguracionTest, TheOtherSettingsLiveInAFileOfTheirOwn) {
   EXPECT_TRUE(programa.Entorno->Verificar.load());
   EXPECT_TRUE(programa.Entorno->Manifiesto.load());
   EXPECT_FALSE(programa.NombresParecidos);
-  // Rows 6, 7 and 8 of the editor set them and show them.
+  // Rows 6 to 10 of the editor set them and show them.
   EXPECT_TRUE(programa.ValidarVariable(6, u" No "));
   EXPECT_FALSE(programa.Entorno->Verificar.load());
   EXPECT_EQ(programa.Valores[5], u"No");
@@ -421,9 +424,19 @@ TEST_F(ConfiguracionTest, VerificationSettingsLiveInAFileOfTheirOwn) {
   EXPECT_TRUE(programa.ValidarVariable(8, u"Si"));
   EXPECT_TRUE(programa.NombresParecidos);
   EXPECT_EQ(programa.Valores[7], u"Si");
+  // Batch mode follows its row at once, waiting for the files it will give.
+  EXPECT_TRUE(programa.ValidarVariable(9, u"Si"));
+  EXPECT_TRUE(programa.LoteActivo());
+  EXPECT_EQ(programa.Valores[8], u"Si");
+  EXPECT_FALSE(programa.ValidarVariable(10, u"diez"));
+  EXPECT_EQ(programa.Valores[9], u"0");
+  EXPECT_TRUE(programa.ValidarVariable(10, u"150"));
+  EXPECT_EQ(programa.Valores[9], u"90");
+  EXPECT_TRUE(programa.ValidarVariable(10, u"15"));
+  EXPECT_EQ(programa.MargenCapacidad, 15);
   programa.GuardarConfiguracion();
   const std::string ajustes = ruta + ".verificacion";
-  EXPECT_EQ(Leer(ajustes), "verificar=No\nmanifiesto=Si\nparecidos=Si\n");
+  EXPECT_EQ(Leer(ajustes), "verificar=No\nmanifiesto=Si\nparecidos=Si\nlote=Si\nmargen=15\n");
   EXPECT_EQ(Leer(ruta).size(), 16u + 6 + 8 + 8 + 8 + 8);
 
   const struct {
@@ -431,11 +444,16 @@ TEST_F(ConfiguracionTest, VerificationSettingsLiveInAFileOfTheirOwn) {
     bool verificar;
     bool manifiesto;
     bool parecidos;
+    bool lote;
+    int margen;
   } casos[] = {
-      {"verificar=No\nmanifiesto=No\nparecidos=Si\n", false, false, true},
-      {"manifiesto=No", true, false, false},
-      {"verificar=no\nmanifiesto=quizas\nparecidos=\nbasura\n=Si\n", true, true, false},
-      {"", true, true, false},
+      {"verificar=No\nmanifiesto=No\nparecidos=Si\n", false, false, true, false, 0},
+      {"manifiesto=No", true, false, false, false, 0},
+      {"verificar=no\nmanifiesto=quizas\nparecidos=\nbasura\n=Si\n", true, true, false, false, 0},
+      {"", true, true, false, false, 0},
+      {"lote=Si\nmargen=95\n", true, true, false, true, 90},
+      {"margen=-5\nmargen=123\nmargen=\nmargen=1x\n", true, true, false, false, 0},
+      {"margen=07", true, true, false, false, 7},
   };
   for (const auto& caso : casos) {
     Escribir(ajustes, caso.texto);
@@ -443,8 +461,11 @@ TEST_F(ConfiguracionTest, VerificationSettingsLiveInAFileOfTheirOwn) {
     EXPECT_EQ(programa.Entorno->Verificar.load(), caso.verificar) << caso.texto;
     EXPECT_EQ(programa.Entorno->Manifiesto.load(), caso.manifiesto) << caso.texto;
     EXPECT_EQ(programa.NombresParecidos, caso.parecidos) << caso.texto;
+    EXPECT_EQ(programa.ModoLoteGuardado, caso.lote) << caso.texto;
+    EXPECT_EQ(programa.MargenCapacidad, caso.margen) << caso.texto;
     EXPECT_EQ(programa.Valores[6], caso.manifiesto ? u"Si" : u"No") << caso.texto;
     EXPECT_EQ(programa.Valores[7], caso.parecidos ? u"Si" : u"No") << caso.texto;
+    EXPECT_EQ(programa.Valores[8], caso.lote ? u"Si" : u"No") << caso.texto;
   }
   std::filesystem::remove(ajustes);
   programa.Entorno->Verificar = false;

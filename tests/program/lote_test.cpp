@@ -1,6 +1,6 @@
 // Batch mode on real loop-mounted volumes plugged in during the batch: each gets the master
 // set, is read back and ejected with no command; a stick pulled by hand is marked removed and
-// never ejected; one too small gets nothing.
+// never ejected; one too small, or outside the capacity window, gets nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +9,7 @@
 
 #include "app/FilaDispositivo.h"
 #include "app/TPrograma.h"
+#include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
 #include "tests/support/esperar.h"
 #include "tests/support/fallos_transferencia.h"
@@ -102,10 +103,14 @@ class LoteTest : public ::testing::Test {
 };
 
 TEST_F(LoteTest, SticksPluggedAtDifferentTimesAreEachGivenTheSetVerifiedAndEjected) {
-  // Without a master set the mode stays off, and says why.
+  // Turned on before a copy names the master set, the mode waits for one and says so; a stick
+  // plugged meanwhile was there when the set was named, and is the user's to choose.
   const TResultadoLote sin_maestro = programa.ModoLote(true, false);
-  EXPECT_FALSE(sin_maestro.Activo);
-  EXPECT_NE(sin_maestro.Aviso.find(u"arrastre antes"), std::u16string::npos);
+  EXPECT_TRUE(sin_maestro.Activo);
+  EXPECT_NE(sin_maestro.Aviso.find(u"arrastre"), std::u16string::npos);
+  const std::u16string antes = Conectar(0x100);
+  for (int i = 0; i < 5; ++i) programa.TimerVTimer();
+  ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
   Empezar();
 
   const std::uint32_t series[] = {0x101, 0x102, 0x103};
@@ -133,16 +138,20 @@ TEST_F(LoteTest, SticksPluggedAtDifferentTimesAreEachGivenTheSetVerifiedAndEject
               "")
         << i;
   }
-  // The stick that was there when the mode was turned on was not the user's choice.
+  // The sticks there before the set was named were not the user's choice.
   EXPECT_TRUE(TiposDe(0xE0).empty());
   EXPECT_FALSE(fs::exists(Raiz(u"E") / "Lote"));
+  EXPECT_TRUE(TiposDe(0x100).empty());
+  EXPECT_FALSE(fs::exists(Raiz(antes) / "Lote"));
   const TCuentasLote cuentas = programa.CuentasLote();
   EXPECT_EQ(cuentas.Verificados, 3);
   EXPECT_EQ(cuentas.Fallidos, 0);
   EXPECT_EQ(cuentas.EnCurso, 0);
 }
 
-TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallGetsNothing) {
+TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallOrOfAnotherSizeGetsNothing) {
+  // The first stick given the set is the capacity window's centre.
+  programa.MargenCapacidad = 10;
   Empezar();
   // Its writes hang until it has been pulled.
   testing_support::FallosTransferencia fallos;
@@ -159,7 +168,16 @@ TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallGetsNothing)
   ASSERT_NE(acabado, nullptr);
   EXPECT_EQ(acabado->Resultado, TResultado::Quitado);
 
+  // 96 MiB is half again the first one's 64 MiB.
+  const std::u16string grande = Conectar(0x203, 96 << 20);
+  const TSucesoLote* otra_talla = EsperarSuceso(0x203, Tipo::Rechazado);
+  ASSERT_NE(otra_talla, nullptr);
+  EXPECT_NE(otra_talla->Motivo.find(u"10 % de la de la primera"), std::u16string::npos)
+      << platform::ToUtf8(otra_talla->Motivo);
+  EXPECT_FALSE(fs::exists(Raiz(grande) / "Lote"));
+
   // 8 MiB cannot hold the 12 MiB of the set: refused before anything is written.
+  programa.MargenCapacidad = 0;
   const std::u16string pequena = Conectar(0x202, 8 << 20);
   const TSucesoLote* rechazo = EsperarSuceso(0x202, Tipo::Rechazado);
   ASSERT_NE(rechazo, nullptr);
@@ -170,9 +188,10 @@ TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallGetsNothing)
   for (TSucesoLote& suceso : programa.TomarSucesosLote()) sucesos.push_back(suceso);
   EXPECT_EQ(TiposDe(0x201), (std::vector<Tipo>{Tipo::Dado, Tipo::Acabado}));
   EXPECT_EQ(TiposDe(0x202), (std::vector<Tipo>{Tipo::Rechazado}));
+  EXPECT_EQ(TiposDe(0x203), (std::vector<Tipo>{Tipo::Rechazado}));
   const TCuentasLote cuentas = programa.CuentasLote();
   EXPECT_EQ(cuentas.Verificados, 0);
-  EXPECT_EQ(cuentas.Fallidos, 2);
+  EXPECT_EQ(cuentas.Fallidos, 3);
 }
 
 }  // namespace

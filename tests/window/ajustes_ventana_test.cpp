@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -136,6 +137,8 @@ class AjustesVentanaTest : public QObject {
     QTest::newRow("espera con letras") << 1 << "4a5" << "45";
     QTest::newRow("puerto 0") << 3 << "0" << "80";
     QTest::newRow("puerto 8080") << 3 << "8080" << "8080";
+    QTest::newRow("margen del lote 10") << 9 << "10" << "10";
+    QTest::newRow("margen del lote 95") << 9 << "95" << "90";
   }
 
   void enterValidaYMuestraElValorAjustado() {
@@ -200,6 +203,40 @@ class AjustesVentanaTest : public QObject {
     }
     QTRY_VERIFY(!Programa().UsarCaminoOrigen);
     QCOMPARE(Mostrado(2), QStringLiteral("No"));
+  }
+
+  // The batch button and the batch row are one setting: each shows what the other chose, and
+  // the settings keep it for the next start, which begins in batch mode.
+  void elBotonDeLotesYSuFilaSonUnAjuste() {
+    constexpr int kFilaLote = TPrograma::kFilaModoLote - 1;
+    QCOMPARE(Mostrado(kFilaLote), QStringLiteral("No"));
+    QTest::mouseClick(Control<QToolButton>("ToolButtonLote"), Qt::LeftButton);
+    QVERIFY(Programa().LoteActivo());
+    QCOMPARE(Mostrado(kFilaLote), QStringLiteral("Si"));
+    // Waiting for the files each stick will get, and saying so.
+    QVERIFY(QString::fromStdU16String(Programa().Aviso).contains(QStringLiteral("arrastre")));
+    Programa().GuardarConfiguracion();
+    QFile adicionales(QString::fromStdString(Programa().RutaConfiguracion + ".verificacion"));
+    QVERIFY(adicionales.open(QIODevice::ReadOnly));
+    QVERIFY(adicionales.readAll().contains("lote=Si\n"));
+
+    auto siguiente = std::make_unique<TFormDList>();
+    siguiente->Programa().RutaConfiguracion = Programa().RutaConfiguracion;
+    siguiente->Programa().LeerConfiguracion();
+    QVERIFY(siguiente->Programa().ModoLoteGuardado);
+    siguiente.reset();
+
+    editor_->scrollToItem(editor_->item(kFilaLote, 1));
+    QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {}, Celda(kFilaLote, 1).center());
+    QTest::mouseDClick(editor_->viewport(), Qt::LeftButton, {}, Celda(kFilaLote, 1).center());
+    auto* lista = editor_->viewport()->findChild<QComboBox*>();
+    QVERIFY(lista != nullptr);
+    QCOMPARE(lista->currentText(), QStringLiteral("Si"));
+    QTest::keyClick(lista, Qt::Key_Down);
+    QTRY_VERIFY(!Programa().LoteActivo());
+    QVERIFY(!Programa().ModoLoteGuardado);
+    QTRY_VERIFY(Control<QToolButton>("ToolButtonLote")->toolTip().startsWith(
+        QStringLiteral("Modo por lotes: ")));
   }
 
   // The label sits in the middle of the box, over the box's colour.

@@ -167,7 +167,8 @@ class VentanaTest : public QObject {
     const QStringList claves = {"Memoria libre (Gigabytes)", "Esperar respuesta (Segundos)",
                                 "Usar camino del origen (Si/No)", "Puerto web (1..65535)",
                                 "Activar Servidor Web (Si/No)", "Verificar copias (Si/No)",
-                                "Manifiesto en destinos (Si/No)", "Nombres parecidos (Si/No)"};
+                                "Manifiesto en destinos (Si/No)", "Nombres parecidos (Si/No)",
+                                "Modo por lotes (Si/No)", "Margen de capacidad del lote (%)"};
     QCOMPARE(editor->columnCount(), 2);
     QCOMPARE(editor->rowCount(), claves.size());
     for (int fila = 0; fila < claves.size(); ++fila)
