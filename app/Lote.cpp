@@ -175,8 +175,16 @@ void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {
     memoria.Resultado = TResultado::Quitado;
   } else if (foto.LEC != 0 || foto.Estado == TEstado::Fallido) {
     memoria.Resultado = TResultado::Fallido;
+  } else if (memoria.Comprobacion) {
+    if (!memoria.Comprobacion->Acabado(memoria.Hilo.get())) return;
+    foto = memoria.Hilo->GetInstantanea();
+    memoria.Resultado = foto.Comprobacion.Verificado ? TResultado::Verificado : TResultado::Fallido;
   } else if (memoria.Fin.Acabado(*OCopia, *memoria.Hilo, &foto)) {
     memoria.Resultado = ResultadoDe(foto, !Omisiones(*memoria.Hilo).empty());
+    if (memoria.Resultado == TResultado::Terminado && Entorno->Verificar && Comprobar(memoria)) {
+      memoria.Resultado = TResultado::EnCurso;
+      return;
+    }
   } else {
     return;
   }
@@ -198,6 +206,14 @@ void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {
   if (memoria.Resultado != TResultado::Verificado) return;
   memoria.Expulsion = std::make_unique<TExpulsion>(memoria.Montaje);
   memoria.LimiteExpulsion = std::chrono::steady_clock::now() + kLimiteExpulsion;
+}
+
+bool TPrograma::Comprobar(TLote::TMemoria& memoria) {
+  memoria.Comprobacion = std::make_unique<TFinComprobaciones>(Entorno->Eventos);
+  if (!Verificar({memoria.Hilo}).Empezados.empty()) return true;
+  // No usable manifest: it ends done, and stays.
+  memoria.Comprobacion.reset();
+  return false;
 }
 
 void TPrograma::VigilarExpulsion(TLote::TMemoria& memoria) {

@@ -17,6 +17,7 @@
 #include "app/FinTrabajo.h"
 #include "app/NombresEstado.h"
 #include "engine/TDHilo.h"
+#include "engine/TFinComprobaciones.h"
 
 // What Lote did: whether the mode is on now, and why it was refused or what it does.
 struct TResultadoLote {
@@ -63,6 +64,9 @@ struct TLote {
     std::string Montaje;
     TFinTrabajo Fin;
     TResultado Resultado = TResultado::EnCurso;
+    // While its manifest is read back: the set was already on it, so nothing was written and
+    // nothing read back.
+    std::unique_ptr<TFinComprobaciones> Comprobacion;
     std::unique_ptr<TExpulsion> Expulsion;  // under way
     std::chrono::steady_clock::time_point LimiteExpulsion;
     bool Expulsada = false;

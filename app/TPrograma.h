@@ -351,6 +351,10 @@ class TPrograma {
   // `rec`'s stick gets nothing of the set, for `motivo`; it counts as failed.
   void RechazarEnLote(TIdDestino id, const THRec& rec, const std::u16string& motivo);
   void AcabarEnLote(TLote::TMemoria& memoria);
+  // A stick of the batch done with the read-back on but nothing read back held the set already:
+  // its manifest is read back (Verificar), so that it too leaves only checked. False when it
+  // cannot be.
+  bool Comprobar(TLote::TMemoria& memoria);
   void VigilarExpulsion(TLote::TMemoria& memoria);
   TLote Lote;
 

@@ -76,14 +76,19 @@ class LoteTest : public ::testing::Test {
     EXPECT_FALSE(letra.empty()) << unidades->error();
     return letra;
   }
-  // Timer ticks until a stick's event of `tipo` comes; every event is kept in `sucesos`.
-  const TSucesoLote* EsperarSuceso(std::uint32_t serie, Tipo tipo) {
+  // Timer ticks until a stick's `vez`-th event of `tipo` comes; every event is kept in
+  // `sucesos`. A stick ejected is pulled at once, as the user pulls it.
+  const TSucesoLote* EsperarSuceso(std::uint32_t serie, Tipo tipo, int vez = 1) {
     const TSucesoLote* hallado = nullptr;
     Esperar([&] {
       programa.TimerVTimer();
-      for (TSucesoLote& suceso : programa.TomarSucesosLote()) sucesos.push_back(suceso);
+      for (TSucesoLote& suceso : programa.TomarSucesosLote()) {
+        if (suceso.Tipo == Tipo::Expulsado) unidades->Retirar(suceso.Unidad.Letra);
+        sucesos.push_back(suceso);
+      }
+      int visto = 0;
       for (const TSucesoLote& suceso : sucesos) {
-        if (suceso.Unidad.ID == serie && suceso.Tipo == tipo) hallado = &suceso;
+        if (suceso.Unidad.ID == serie && suceso.Tipo == tipo && ++visto == vez) hallado = &suceso;
       }
       return hallado != nullptr;
     }, std::chrono::seconds(120));
@@ -131,12 +136,21 @@ TEST_F(LoteTest, SticksPluggedAtDifferentTimesAreEachGivenTheSetVerifiedAndEject
     ASSERT_NE(hilo, nullptr);
     EXPECT_EQ(EstadoFila(programa.Fila(*hilo)), TEstadoFila::Expulsado);
     EXPECT_EQ(PalabraFila(programa.Fila(*hilo)), u"Expulsado: puede retirarse");
-    // Plugged back in (mounted again, by hand), it holds the whole set.
-    ASSERT_TRUE(unidades->Volver(letras[i]));
+    // Plugged back in, it holds the whole set.
+    ASSERT_TRUE(unidades->Reconectar(letras[i]));
     EXPECT_EQ(CompararArboles((Raiz(u"D") / "Lote").string(),
                               (Raiz(letras[i]) / "Lote").string()),
               "")
         << i;
+  }
+  // Plugged back in, each is given the set again: it holds it already, so nothing is written,
+  // and its manifest is read back before it leaves.
+  for (std::size_t i = 0; i < letras.size(); ++i) {
+    const TSucesoLote* otra_vez = EsperarSuceso(series[i], Tipo::Expulsado, 2);
+    ASSERT_NE(otra_vez, nullptr) << i;
+    EXPECT_EQ(otra_vez->Resultado, TResultado::Verificado);
+    EXPECT_EQ(TiposDe(series[i]), (std::vector<Tipo>{Tipo::Dado, Tipo::Acabado, Tipo::Expulsado,
+                                                     Tipo::Dado, Tipo::Acabado, Tipo::Expulsado}));
   }
   // The sticks there before the set was named were not the user's choice.
   EXPECT_TRUE(TiposDe(0xE0).empty());
@@ -144,7 +158,7 @@ TEST_F(LoteTest, SticksPluggedAtDifferentTimesAreEachGivenTheSetVerifiedAndEject
   EXPECT_TRUE(TiposDe(0x100).empty());
   EXPECT_FALSE(fs::exists(Raiz(antes) / "Lote"));
   const TCuentasLote cuentas = programa.CuentasLote();
-  EXPECT_EQ(cuentas.Verificados, 3);
+  EXPECT_EQ(cuentas.Verificados, 6);
   EXPECT_EQ(cuentas.Fallidos, 0);
   EXPECT_EQ(cuentas.EnCurso, 0);
 }

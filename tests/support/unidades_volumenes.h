@@ -57,6 +57,7 @@ class UnidadesEnVolumenes {
                      platform::DRIVE_REMOVABLE, u.sector_size, true, u.sistema});
     letras_.push_back(letra);
     volumenes_[letra] = std::move(volumen);
+    dadas_[letra] = u;
     return letra;
   }
   ~UnidadesEnVolumenes() {
@@ -83,6 +84,16 @@ class UnidadesEnVolumenes {
   // Plugged in again: mounted at a new folder, which Raiz gives from then on (the table is not
   // told).
   bool Volver(const std::u16string& letra) { return volumenes_.at(letra)->Remount(); }
+  // An unmounted stick pulled: gone from the table.
+  void Retirar(const std::u16string& letra) { tabla_->Remove(letra); }
+  // Plugged in again and put back in the table under its name, at its new folder.
+  bool Reconectar(const std::u16string& letra) {
+    if (!Volver(letra)) return false;
+    const Unidad& u = dadas_.at(letra);
+    tabla_->Remove(letra);
+    return tabla_->Put({letra, volumenes_.at(letra)->mount_point(), u.etiqueta, u.serie,
+                        platform::DRIVE_REMOVABLE, u.sector_size, true, u.sistema}) == letra;
+  }
   // Writes refused from now on (a write-protected stick), or allowed again.
   bool SoloLectura(const std::u16string& letra, bool si) const {
     return RunCommand(std::string("mount -o remount,") + (si ? "ro " : "rw ") +
@@ -93,6 +104,7 @@ class UnidadesEnVolumenes {
   std::shared_ptr<platform::FakeDrives> tabla_;
   std::vector<std::u16string> letras_;
   std::map<std::u16string, std::unique_ptr<LoopVolume>> volumenes_;
+  std::map<std::u16string, Unidad> dadas_;  // as Conectar was given them
   std::string error_;
 };
 
