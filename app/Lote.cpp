@@ -92,6 +92,21 @@ void TPrograma::SeguirLote() {
   const double segundos = std::chrono::duration<double>(std::chrono::steady_clock::now() -
                                                         Lote.PrimeroDelDia).count();
   Lote.Cuentas.PorHora = segundos >= 60 ? Lote.Cuentas.Verificados * 3600.0 / segundos : 0;
+  PublicarLote();
+}
+
+void TPrograma::PublicarLote() {
+  TVistaLote vista{Lote.Activo, Lote.Cuentas, {}};
+  for (const auto& [id, memoria] : Lote.Memorias) {
+    if (memoria.Expulsada) vista.Expulsadas.insert(id);
+  }
+  std::lock_guard<std::mutex> lock(MutexVistaLote);
+  VistaLotePublicada = std::move(vista);
+}
+
+TVistaLote TPrograma::VistaLote() const {
+  std::lock_guard<std::mutex> lock(MutexVistaLote);
+  return VistaLotePublicada;
 }
 
 bool TPrograma::ParaLote(const THRec& rec) const {

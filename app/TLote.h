@@ -34,6 +34,14 @@ struct TCuentasLote {
   double PorHora = 0;   // verified per hour since the first stick of the day was given the set
 };
 
+// What the status server's threads may read of the batch, published by the main thread on
+// every tick.
+struct TVistaLote {
+  bool Activo = false;
+  TCuentasLote Cuentas;
+  std::set<TIdDestino> Expulsadas;
+};
+
 // What happened to a stick of the batch, for the front end to tell: given the set, refused it,
 // ended (with its result), ejected, or not ejected (with the reason).
 struct TSucesoLote {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <shared_mutex>
@@ -172,6 +173,8 @@ class TPrograma {
   std::vector<TSucesoLote> TomarSucesosLote();
   // Whether the batch mode ejected the drive of `hilo` (its row stays, saying it may be pulled).
   bool Expulsada(const TDHilo& hilo) const;
+  // The batch as the last tick left it. Any thread.
+  TVistaLote VistaLote() const;
   // Whether it ejects it or has ejected it: the refresh that follows the mount table keeps its
   // row, whenever the unmount shows there.
   bool SaleDelLote(const TDHilo& hilo) const;
@@ -348,6 +351,7 @@ class TPrograma {
   // Why a stick of `talla` bytes is outside the capacity window, or empty.
   std::u16string FueraDeMargen(std::int64_t talla) const;
   void DarLote();
+  void PublicarLote();
   // `rec`'s stick gets nothing of the set, for `motivo`; it counts as failed.
   void RechazarEnLote(TIdDestino id, const THRec& rec, const std::u16string& motivo);
   void AcabarEnLote(TLote::TMemoria& memoria);
@@ -357,6 +361,8 @@ class TPrograma {
   bool Comprobar(TLote::TMemoria& memoria);
   void VigilarExpulsion(TLote::TMemoria& memoria);
   TLote Lote;
+  mutable std::mutex MutexVistaLote;
+  TVistaLote VistaLotePublicada;  // under MutexVistaLote
 
   TSinVista SinVista;  // the device list of a program built without one
   TVistaDispositivos& Vista;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/CuentasLote.h"
 #include "app/FechaIso.h"
 #include "app/Json.h"
 #include "app/TallaStr.h"
@@ -432,12 +433,8 @@ void InformarCuentas(const TCuentasLote& cuentas, bool json) {
   if (json) {
     TObjetoJson objeto;
     objeto.Ascii("event", "batch_summary")
-        .Ascii("time", FechaHoraIso(platform::Now()))
-        .Entero("verified", cuentas.Verificados)
-        .Entero("done", cuentas.Terminados)
-        .Entero("failed", cuentas.Fallidos)
-        .Entero("in_progress", cuentas.EnCurso)
-        .Entero("per_hour", std::llround(cuentas.PorHora));
+        .Ascii("time", FechaHoraIso(platform::Now()));
+    CamposCuentasLote(objeto, cuentas);
     EscribirLinea(objeto.Texto());
     return;
   }

@@ -17,6 +17,7 @@
 #include <QWindow>
 #include <cmath>
 
+#include "app/CuentasLote.h"
 #include "app/PintarDispositivo.h"
 #include "app/TallaStr.h"
 #include "gui/ColoresQt.h"
@@ -38,16 +39,6 @@ constexpr QSize kTallaCliente(483, 399);
 constexpr int kPixelesFuente = 16;
 constexpr int kAltoBarra = 46;
 constexpr int kIntervaloTimer = 300;  // ms
-
-// The day's counts of the batch mode, under the summary once it has given a stick its set.
-std::u16string TextoLote(const TCuentasLote& c) {
-  std::u16string texto = u"Lote de hoy: " + EnteroStr(c.Verificados) + u" verificadas, " +
-                         EnteroStr(c.Fallidos) + u" fallidas, " + EnteroStr(c.EnCurso) +
-                         u" en curso";
-  if (c.Terminados > 0) texto += u", " + EnteroStr(c.Terminados) + u" sin verificar";
-  if (c.PorHora > 0) texto += u", " + EnteroStr(std::llround(c.PorHora)) + u" por hora";
-  return texto + u".";
-}
 
 QWidget* PanelBarra(QWidget* herramientas, QWidget* memoria, QWidget* parent) {
   auto* panel = new QWidget(parent);
@@ -265,7 +256,7 @@ void TFormDList::TimerVTimer() {
   const TCuentasLote lote = programa_->CuentasLote();
   if (fin_ronda_.Acabada(programa_->LoteActivo(), lote.EnCurso)) {
     AvisarEscritorio(QStringLiteral("Todas las memorias han terminado"),
-                     QString::fromStdU16String(TextoLote(lote)));
+                     QString::fromStdU16String(TextoCuentasLote(lote)));
   }
   MostrarEstado();
   // After the program's tick, so that the rows show the speeds it has just sampled.
@@ -277,8 +268,8 @@ void TFormDList::MostrarEstado() {
   herramientas_->Mostrar(EstadoBotones(*programa_));
   std::u16string resumen = TextoResumen(Resumir(programa_->Filas()));
   const TCuentasLote lote = programa_->CuentasLote();
-  if (programa_->LoteActivo() || lote.Verificados + lote.Terminados + lote.Fallidos > 0)
-    resumen += u"\n" + TextoLote(lote);
+  if (MostrarCuentasLote(programa_->LoteActivo(), lote))
+    resumen += u"\n" + TextoCuentasLote(lote);
   resumen_->setText(QString::fromStdU16String(resumen));
   aviso_->setText(QString::fromStdU16String(programa_->Aviso));
   aviso_->setVisible(!programa_->Aviso.empty());

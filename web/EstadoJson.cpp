@@ -2,6 +2,7 @@
 
 #include <shared_mutex>
 
+#include "app/CuentasLote.h"
 #include "app/FechaIso.h"
 #include "app/UnidadJson.h"
 
@@ -13,6 +14,7 @@ std::string EstadoDispositivosJson(TPrograma& P) {
     std::shared_lock<std::shared_mutex> lock(P.SincronizadorListas);
     hilos = P.DList;
   }
+  const TVistaLote lote = P.VistaLote();
   std::string unidades = "[";
   for (const auto& hilo : hilos) {
     const TInstantanea foto = hilo->GetInstantanea();
@@ -20,14 +22,19 @@ std::string EstadoDispositivosJson(TPrograma& P) {
     CamposUnidad(unidad, foto.HRec);
     unidad.Ascii("role", PapelJson(*hilo));
     CamposProgreso(unidad, foto);
+    unidad.Logico("ejected", lote.Expulsadas.count(hilo->GetId()) != 0);
     if (unidades.size() > 1) unidades.push_back(',');
     unidades += unidad.Texto();
   }
   unidades.push_back(']');
+  TObjetoJson cuentas;
+  cuentas.Logico("active", lote.Activo);
+  CamposCuentasLote(cuentas, lote.Cuentas);
   return TObjetoJson()
       .Texto("program", NombrePrograma())
       .Ascii("version", FechaIso(P.AppVersion))
       .Ascii("time", FechaHoraIso(P.Entorno->Env->Now()))
       .Json("drives", unidades)
+      .Json("batch", cuentas.Texto())
       .Texto();
 }

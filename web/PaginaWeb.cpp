@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <shared_mutex>
 
+#include "app/CuentasLote.h"
 #include "app/FilaDispositivo.h"
 #include "app/LineaDispositivo.h"
 #include "app/TallaStr.h"
@@ -53,12 +54,14 @@ std::u16string ImgLinux(const std::function<std::string(const std::string&)>& ic
 
 }  // namespace
 
-std::u16string GetWebStr(const TInstantanea& foto) {
-  if (foto.DFin == 0) return LineaDispositivo(foto);
+std::u16string GetWebStr(const TInstantanea& foto, bool expulsada) {
+  if (foto.DFin == 0 && !expulsada) return LineaDispositivo(foto);
   // A drive whose job has ended says how, in its row's words, instead of a speed it no longer
   // has; a failed one names its error once.
   std::u16string final;
-  if (foto.Estado == TEstado::Fallido) {
+  if (expulsada) {
+    final = PalabraEstado(TEstadoFila::Expulsado, false, true);
+  } else if (foto.Estado == TEstado::Fallido) {
     final = u"Fallido: " + TextoError(foto.LEC);
   } else if (foto.Estado == TEstado::Quitado) {
     final = PalabraEstado(TEstadoFila::Quitado, foto.EsOrigen, false);
@@ -92,11 +95,14 @@ std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga) {
                           ImgLinux(P.IconoIco, P.RutaPrograma) + nombre +
                           u"&nbspversi&oacute;n&nbsp" + EscaparHtml(VersionPrograma()) +
                           u"</h1>" + kContacto + u"<h2>Dispositivos conectados:</h2><h3>";
+  const TVistaLote lote = P.VistaLote();
   for (const auto& hilo : hilos) {
     const TInstantanea foto = hilo->GetInstantanea();
     pagina += ImgRuta(P, foto.HRec.Montaje) + u"&nbsp" +
-              EscaparHtml(GetWebStr(foto)) + u"<br>";
+              EscaparHtml(GetWebStr(foto, lote.Expulsadas.count(hilo->GetId()) != 0)) + u"<br>";
   }
+  if (MostrarCuentasLote(lote.Activo, lote.Cuentas))
+    pagina += u"</h3><h3>" + EscaparHtml(TextoCuentasLote(lote.Cuentas));
   const double ahora = P.Entorno->Env->Now();
   pagina += u"</h3><h3>Fecha:" + EscaparHtml(platform::FormatShortDate(ahora)) +
             u"&nbspHora:" + EscaparHtml(platform::FormatLongTime(ahora)) +

@@ -23,8 +23,8 @@ int SegundosRecarga(std::string_view destino);
 // to load it again after that many seconds.
 std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga = 0);
 // A worker's line of the page: its progress, or how its job ended (verified, done, failed with
-// its error, removed).
-std::u16string GetWebStr(const TInstantanea& foto);
+// its error, removed), or, `expulsada`, that batch mode ejected it and it may be pulled.
+std::u16string GetWebStr(const TInstantanea& foto, bool expulsada = false);
 // The image element of the small icon of the drive mounted at `montaje`; empty without an icon
 // or when no drive of the table is mounted there any more.
 std::u16string ImgRuta(const TPrograma& P, const std::string& montaje);

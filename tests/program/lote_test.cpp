@@ -1,21 +1,27 @@
 // Batch mode on real loop-mounted volumes plugged in during the batch: each gets the master
 // set, is read back and ejected with no command; a stick pulled by hand is marked removed and
-// never ejected; one too small, or outside the capacity window, gets nothing.
+// never ejected; one too small, or outside the capacity window, gets nothing. The status page
+// and /status.json tell what the rows tell.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/FilaDispositivo.h"
 #include "app/TPrograma.h"
+#include "app/UnidadJson.h"
 #include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
 #include "tests/support/esperar.h"
 #include "tests/support/fallos_transferencia.h"
 #include "tests/support/granja.h"
+#include "tests/support/json_prueba.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unidades_volumenes.h"
+#include "web/EstadoJson.h"
+#include "web/PaginaWeb.h"
 
 namespace {
 
@@ -102,6 +108,27 @@ class LoteTest : public ::testing::Test {
     return tipos;
   }
 
+  // The status page and /status.json say the stick may be pulled, and give the day's counts.
+  void ComoLoDiceElEstado(const TDHilo& expulsada) {
+    const std::optional<testing_support::ValorJson> estado =
+        testing_support::LeerJson(EstadoDispositivosJson(programa));
+    ASSERT_TRUE(estado.has_value());
+    const testing_support::ValorJson* lote = estado->Miembro("batch");
+    ASSERT_NE(lote, nullptr);
+    EXPECT_TRUE(lote->Miembro("active")->logico);
+    EXPECT_EQ(lote->Miembro("verified")->entero, 1);
+    int expulsadas = 0;
+    for (const testing_support::ValorJson& unidad : estado->Miembro("drives")->lista) {
+      const bool es_ella = unidad.Texto("serial") == SerieTexto(expulsada.GetAppRec().ID);
+      EXPECT_EQ(unidad.Miembro("ejected")->logico, es_ella) << unidad.Texto("serial");
+      expulsadas += unidad.Miembro("ejected")->logico ? 1 : 0;
+    }
+    EXPECT_EQ(expulsadas, 1);
+    const std::string pagina = platform::ToUtf8(IdHTTPServerCommandGet(programa));
+    EXPECT_NE(pagina.find("Expulsado: puede retirarse"), std::string::npos) << pagina;
+    EXPECT_NE(pagina.find("Lote de hoy: 1 verificadas"), std::string::npos) << pagina;
+  }
+
   std::unique_ptr<UnidadesEnVolumenes> unidades;
   TPrograma programa;
   std::vector<TSucesoLote> sucesos;
@@ -136,6 +163,7 @@ TEST_F(LoteTest, SticksPluggedAtDifferentTimesAreEachGivenTheSetVerifiedAndEject
     ASSERT_NE(hilo, nullptr);
     EXPECT_EQ(EstadoFila(programa.Fila(*hilo)), TEstadoFila::Expulsado);
     EXPECT_EQ(PalabraFila(programa.Fila(*hilo)), u"Expulsado: puede retirarse");
+    if (i == 0) ComoLoDiceElEstado(*hilo);
     // Plugged back in, it holds the whole set.
     ASSERT_TRUE(unidades->Reconectar(letras[i]));
     EXPECT_EQ(CompararArboles((Raiz(u"D") / "Lote").string(),
