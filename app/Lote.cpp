@@ -1,9 +1,9 @@
 // Batch mode (TLote.h): the master set given to each stick that comes, its end followed, and
 // the sticks read back and matched ejected.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
-#include "app/FechaIso.h"
 #include "app/TPrograma.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
@@ -73,7 +73,8 @@ void TPrograma::SeguirLote() {
   std::erase_if(Lote.Memorias, [this](const auto& par) {
     return std::find(DList.begin(), DList.end(), par.second.Hilo) == DList.end();
   });
-  const std::string dia = FechaIso(Entorno->Env->Now());
+  // Local days since the program's epoch: the counts start again at midnight.
+  const auto dia = static_cast<std::int64_t>(std::floor(Entorno->Env->Now()));
   if (dia != Lote.Dia) {
     Lote.Dia = dia;
     Lote.Cuentas = {};

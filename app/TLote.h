@@ -86,6 +86,6 @@ struct TLote {
 
   std::vector<TSucesoLote> Sucesos;  // not yet taken by the front end
   TCuentasLote Cuentas;
-  std::string Dia;  // the day Cuentas counts ("2026-12-17")
+  std::int64_t Dia = -1;  // the day Cuentas counts, as the program counts days
   std::chrono::steady_clock::time_point PrimeroDelDia;
 };

@@ -99,7 +99,7 @@ int TCorrida::Seguir(const std::shared_ptr<TDHilo>& origen,
   // The mount table signals a change (a stick pulled, another one plugged in, our own eject)
   // with POLLPRI; the program's refresh then sees what went.
   const int tabla = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-  const auto intervalo = std::chrono::milliseconds(std::max(50u, P.Entorno->IntervaloTimer.load()));
+  const auto intervalo = cli_.Intervalo();
   Reloj::time_point proximo = Reloj::now();
   while (!Acabada()) {
     const auto espera =

@@ -471,7 +471,7 @@ int OrdenLote(const TArgumentos& argumentos, TSenales& senales) {
   }
   Avisar("lote: esperando memorias; Ctrl-C termina");
 
-  const auto intervalo = std::chrono::milliseconds(std::max(50u, P.Entorno->IntervaloTimer.load()));
+  const auto intervalo = cli.Intervalo();
   int senal = 0;
   bool fallo = false;
   while (senal == 0) {

@@ -53,6 +53,10 @@ bool TProgramaCli::Servir(std::uint16_t puerto, std::string* error) {
   return false;
 }
 
+std::chrono::milliseconds TProgramaCli::Intervalo() const {
+  return std::chrono::milliseconds(std::max(50u, programa_.Entorno->IntervaloTimer.load()));
+}
+
 std::chrono::milliseconds TProgramaCli::LimiteCierre() const {
   return std::chrono::milliseconds(programa_.Entorno->TiempoError.load()) +
          std::chrono::seconds(5);

@@ -34,6 +34,8 @@ class TProgramaCli {
   // Ends every worker and waits until each has ended, at most `limite`; false when one is still
   // running then (the caller must not let static objects go while it runs).
   bool Cerrar(std::chrono::milliseconds limite);
+  // How often the command line ticks the program: the settings' timer interval, at least 50 ms.
+  std::chrono::milliseconds Intervalo() const;
   // How long a worker may take to end: its wait for a completion, and some more.
   std::chrono::milliseconds LimiteCierre() const;
 

@@ -2,12 +2,10 @@
 
 #include <poll.h>
 
-#include <algorithm>
-
 int SeguirComprobaciones(TProgramaCli& cli, TSenales& senales, TFinComprobaciones& finales,
                          std::vector<TComprobado>& comprobados) {
   TPrograma& P = cli.Programa();
-  const int intervalo = static_cast<int>(std::max(50u, P.Entorno->IntervaloTimer.load()));
+  const int intervalo = static_cast<int>(cli.Intervalo().count());
   for (;;) {
     bool todos = true;
     for (TComprobado& c : comprobados) {

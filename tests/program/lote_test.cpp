@@ -11,7 +11,6 @@
 
 #include "app/FilaDispositivo.h"
 #include "app/TPrograma.h"
-#include "app/UnidadJson.h"
 #include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
 #include "tests/support/esperar.h"
@@ -108,7 +107,8 @@ class LoteTest : public ::testing::Test {
     return tipos;
   }
 
-  // The status page and /status.json say the stick may be pulled, and give the day's counts.
+  // The status page and /status.json say which sticks may be pulled, as the rows do, and give
+  // the day's counts; the others may have been ejected meanwhile too.
   void ComoLoDiceElEstado(const TDHilo& expulsada) {
     const std::optional<testing_support::ValorJson> estado =
         testing_support::LeerJson(EstadoDispositivosJson(programa));
@@ -116,17 +116,21 @@ class LoteTest : public ::testing::Test {
     const testing_support::ValorJson* lote = estado->Miembro("batch");
     ASSERT_NE(lote, nullptr);
     EXPECT_TRUE(lote->Miembro("active")->logico);
-    EXPECT_EQ(lote->Miembro("verified")->entero, 1);
-    int expulsadas = 0;
-    for (const testing_support::ValorJson& unidad : estado->Miembro("drives")->lista) {
-      const bool es_ella = unidad.Texto("serial") == SerieTexto(expulsada.GetAppRec().ID);
-      EXPECT_EQ(unidad.Miembro("ejected")->logico, es_ella) << unidad.Texto("serial");
-      expulsadas += unidad.Miembro("ejected")->logico ? 1 : 0;
+    const int verificadas = programa.CuentasLote().Verificados;
+    EXPECT_GE(verificadas, 1);
+    EXPECT_EQ(lote->Miembro("verified")->entero, verificadas);
+    const auto& unidades_json = estado->Miembro("drives")->lista;
+    ASSERT_EQ(unidades_json.size(), programa.DList.size());
+    for (std::size_t i = 0; i < unidades_json.size(); ++i) {
+      const bool expulsado = unidades_json[i].Miembro("ejected")->logico;
+      EXPECT_EQ(expulsado, programa.Expulsada(*programa.DList[i])) << i;
+      if (programa.DList[i].get() == &expulsada) EXPECT_TRUE(expulsado);
     }
-    EXPECT_EQ(expulsadas, 1);
     const std::string pagina = platform::ToUtf8(IdHTTPServerCommandGet(programa));
     EXPECT_NE(pagina.find("Expulsado: puede retirarse"), std::string::npos) << pagina;
-    EXPECT_NE(pagina.find("Lote de hoy: 1 verificadas"), std::string::npos) << pagina;
+    EXPECT_NE(pagina.find("Lote de hoy: " + std::to_string(verificadas) + " verificadas"),
+              std::string::npos)
+        << pagina;
   }
 
   std::unique_ptr<UnidadesEnVolumenes> unidades;
