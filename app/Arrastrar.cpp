@@ -410,6 +410,29 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
       resultado.Aceptados.push_back(W);
     }
   }
+  // A fixed disk may be one the machine needs: the user who selected it says so, each time. A
+  // front end that asks nobody named it itself.
+  TUnidades fijos;
+  for (const auto& W : resultado.Aceptados) {
+    if (unidades->GetDriveType(W->GetAppRec().Montaje) == platform::DRIVE_FIXED)
+      fijos.push_back(W);
+  }
+  if (fijos.empty() || !Confirmar) return;
+  std::u16string nombres;
+  for (const auto& W : fijos)
+    nombres += (nombres.empty() ? u"" : u", ") + UnidadEnAviso(W->GetAppRec());
+  if (Confirmar(nombres + (fijos.size() == 1
+                               ? u" es un disco fijo, no una memoria extraíble. ¿Escribir en él "
+                                 u"de todos modos?"
+                               : u" son discos fijos, no memorias extraíbles. ¿Escribir en ellos "
+                                 u"de todos modos?")))
+    return;
+  for (const auto& W : fijos) {
+    std::erase(resultado.Aceptados, W);
+    resultado.Rechazados.push_back(
+        {W, UnidadEnAviso(W->GetAppRec()) + u" es un disco fijo: no se escribe en él sin "
+                                            u"confirmarlo."});
+  }
 }
 
 void TPrograma::AsignarOrigen(const std::shared_ptr<TDHilo>& DH) {

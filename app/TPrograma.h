@@ -334,7 +334,7 @@ class TPrograma {
 
  private:
   // Of `destinos`, those that can take a copy go to resultado.Aceptados, in the list's order;
-  // the others to Rechazados.
+  // the others to Rechazados. Fixed disks are asked about (Confirmar), all in one question.
   void ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resultado) const;
   // A copy from the source drive (paths through its mount point, paths.h) to the accepted.
   void CopiarArrastrados(const std::vector<std::u16string>& nombres, TModoCopia modo,

@@ -124,7 +124,9 @@ class LoteTest : public ::testing::Test {
     for (std::size_t i = 0; i < unidades_json.size(); ++i) {
       const bool expulsado = unidades_json[i].Miembro("ejected")->logico;
       EXPECT_EQ(expulsado, programa.Expulsada(*programa.DList[i])) << i;
-      if (programa.DList[i].get() == &expulsada) EXPECT_TRUE(expulsado);
+      if (programa.DList[i].get() == &expulsada) {
+        EXPECT_TRUE(expulsado);
+      }
     }
     const std::string pagina = platform::ToUtf8(IdHTTPServerCommandGet(programa));
     EXPECT_NE(pagina.find("Expulsado: puede retirarse"), std::string::npos) << pagina;

@@ -2,6 +2,7 @@
 // loop-mounted volumes: each is told its drives and says what it did to each, and why not.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/TPrograma.h"
@@ -130,46 +131,98 @@ TEST_F(OrdenesTest, ACancelTakesOutOnlyTheDrivesItNames) {
   EXPECT_EQ(CompararArboles(Raiz(u'D') / "Fotos", Raiz(u'F') / "Fotos"), "");
 }
 
-// The system's own volume is no destination, however it is named: nothing is queued for it.
-TEST(OrdenesSistemaTest, TheSystemVolumeIsRefused) {
+// Drives of a table: the system's own volume C, a fixed disk F, and D and E, removable.
+class OrdenesDiscosTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unidades->Put({u"C", "/", u"", 0xC0, platform::DRIVE_FIXED});
+    for (const char* letra : {"D", "E", "F"}) {
+      fs::create_directory(fs::path(carpeta.path()) / letra);
+      unidades->Put({platform::FromUtf8(letra), carpeta.path() + "/" + letra, u"",
+                     0xD0u + static_cast<std::uint32_t>(letra[0] - 'D'),
+                     letra[0] == 'F' ? platform::DRIVE_FIXED : platform::DRIVE_REMOVABLE});
+    }
+    EscribirAzar(fs::path(carpeta.path()) / "D/a.bin", 1000, 1);
+    platform::SetDrives(unidades);
+    programa = std::make_unique<TPrograma>();
+    programa->FormCreate();
+    ASSERT_EQ(programa->DList.size(), 4u);
+    ASSERT_EQ(programa->Copiar({Archivo()}, {}, TModoCopia::Agregar, nullptr).Origen, Letra(u'D'));
+    ASSERT_TRUE(testing_support::Detener(*programa->OCopia));
+  }
+  void TearDown() override {
+    std::vector<std::shared_ptr<TDHilo>> hilos = programa->DList;
+    programa->FormDestroy();
+    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    programa.reset();
+    platform::SetDrives(nullptr);
+  }
+  std::shared_ptr<TDHilo> Letra(char16_t l) const {
+    for (const auto& hilo : programa->DList) {
+      if (hilo->GetAppRec().Letra == std::u16string(1, l)) return hilo;
+    }
+    return nullptr;
+  }
+  std::string Archivo() const { return carpeta.path() + "/D/a.bin"; }
+  // The destinations of the records queued so far.
+  std::vector<std::vector<TIdDestino>> Cola() {
+    std::vector<std::vector<TIdDestino>> destinos;
+    for (const auto& rec : programa->OCopia->LockFList()) destinos.push_back(rec->DList);
+    programa->OCopia->UnLockFList();
+    return destinos;
+  }
+
   testing_support::TempFolder carpeta;
   const std::shared_ptr<platform::FakeDrives> unidades = platform::MakeFakeDrives();
-  unidades->Put({u"C", "/", u"", 0xC0, platform::DRIVE_FIXED});
-  for (const char* letra : {"D", "E"}) {
-    fs::create_directory(fs::path(carpeta.path()) / letra);
-    unidades->Put({platform::FromUtf8(letra), carpeta.path() + "/" + letra, u"",
-                   letra[0] == 'D' ? 0xD0u : 0xE0u});
-  }
-  EscribirAzar(fs::path(carpeta.path()) / "D/a.bin", 1000, 1);
-  platform::SetDrives(unidades);
-  {
-    TPrograma programa;
-    programa.FormCreate();
-    ASSERT_EQ(programa.DList.size(), 3u);
-    const auto letra = [&](char16_t l) {
-      for (const auto& hilo : programa.DList) {
-        if (hilo->GetAppRec().Letra == std::u16string(1, l)) return hilo;
-      }
-      return std::shared_ptr<TDHilo>();
-    };
-    const std::string archivo = carpeta.path() + "/D/a.bin";
-    ASSERT_EQ(programa.Copiar({archivo}, {}, TModoCopia::Agregar, nullptr).Origen, letra(u'D'));
-    ASSERT_TRUE(testing_support::Detener(*programa.OCopia));
-    const TResultadoCopia copia =
-        programa.Copiar({archivo}, {letra(u'C'), letra(u'E')}, TModoCopia::Agregar, nullptr);
-    EXPECT_EQ(copia.Aceptados, TUnidades{letra(u'E')});
-    ASSERT_EQ(copia.Rechazados.size(), 1u);
-    EXPECT_EQ(copia.Rechazados[0].Unidad, letra(u'C'));
-    EXPECT_NE(copia.Rechazados[0].Motivo.find(u"disco del sistema"), std::u16string::npos);
-    auto& cola = programa.OCopia->LockFList();
-    ASSERT_EQ(cola.size(), 1u);
-    EXPECT_EQ(cola.front()->DList, std::vector<TIdDestino>{letra(u'E')->GetId()});
-    programa.OCopia->UnLockFList();
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
-  }
-  platform::SetDrives(nullptr);
+  std::unique_ptr<TPrograma> programa;
+};
+
+// The system's own volume is no destination, however it is named: nothing is queued for it.
+TEST_F(OrdenesDiscosTest, TheSystemVolumeIsRefused) {
+  const TResultadoCopia copia =
+      programa->Copiar({Archivo()}, {Letra(u'C'), Letra(u'E')}, TModoCopia::Agregar, nullptr);
+  EXPECT_EQ(copia.Aceptados, TUnidades{Letra(u'E')});
+  ASSERT_EQ(copia.Rechazados.size(), 1u);
+  EXPECT_EQ(copia.Rechazados[0].Unidad, Letra(u'C'));
+  EXPECT_NE(copia.Rechazados[0].Motivo.find(u"disco del sistema"), std::u16string::npos);
+  EXPECT_EQ(Cola(), (std::vector<std::vector<TIdDestino>>{{Letra(u'E')->GetId()}}));
+}
+
+// A fixed disk is written only once the user confirms it, each time; a front end that asks
+// nobody (the command line, which names its drives) has it written.
+TEST_F(OrdenesDiscosTest, AFixedDiskIsWrittenOnlyWhenTheUserConfirmsIt) {
+  std::vector<std::u16string> preguntas;
+  bool respuesta = false;
+  programa->Confirmar = [&](const std::u16string& pregunta) {
+    preguntas.push_back(pregunta);
+    return respuesta;
+  };
+  const TResultadoCopia negada =
+      programa->Copiar({Archivo()}, {Letra(u'E'), Letra(u'F')}, TModoCopia::Agregar, nullptr);
+  ASSERT_EQ(preguntas.size(), 1u);
+  EXPECT_NE(preguntas[0].find(u"disco fijo"), std::u16string::npos);
+  EXPECT_NE(preguntas[0].find(u"(F:)"), std::u16string::npos) << platform::ToUtf8(preguntas[0]);
+  EXPECT_EQ(negada.Aceptados, TUnidades{Letra(u'E')});
+  ASSERT_EQ(negada.Rechazados.size(), 1u);
+  EXPECT_EQ(negada.Rechazados[0].Unidad, Letra(u'F'));
+  const TIdDestino E = Letra(u'E')->GetId();
+  const TIdDestino F = Letra(u'F')->GetId();
+  EXPECT_EQ(Cola(), (std::vector<std::vector<TIdDestino>>{{E}}));
+
+  // Only removable destinations: nobody is asked.
+  respuesta = true;
+  programa->Copiar({Archivo()}, {Letra(u'E')}, TModoCopia::Agregar, nullptr);
+  EXPECT_EQ(preguntas.size(), 1u);
+  const TResultadoCopia confirmada =
+      programa->Copiar({Archivo()}, {Letra(u'F')}, TModoCopia::Agregar, nullptr);
+  EXPECT_EQ(preguntas.size(), 2u);
+  EXPECT_EQ(confirmada.Aceptados, TUnidades{Letra(u'F')});
+
+  programa->Confirmar = nullptr;
+  EXPECT_EQ(programa->Copiar({Archivo()}, {Letra(u'F')}, TModoCopia::Agregar, nullptr).Aceptados,
+            TUnidades{Letra(u'F')});
+  const std::vector<TIdDestino> ultimo = Cola().back();
+  EXPECT_NE(std::find(ultimo.begin(), ultimo.end(), F), ultimo.end());
 }
 
 }  // namespace
