@@ -8,6 +8,7 @@
 #include "app/TPrograma.h"
 #include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unidades_volumenes.h"
@@ -37,9 +38,7 @@ class AvisosTest : public ::testing::Test {
     ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
   }
 
   fs::path Raiz(char16_t letra) const { return unidades->Raiz(std::u16string(1, letra)); }

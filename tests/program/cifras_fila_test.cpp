@@ -11,6 +11,7 @@
 #include "platform/drives.h"
 #include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/unidades_volumenes.h"
 #include "tests/support/vista_simple.h"
@@ -58,9 +59,7 @@ class CifrasFilaTest : public ::testing::TestWithParam<TCaso> {
     ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
     platform::ResetLocale();
   }
 

@@ -10,6 +10,7 @@
 #include "app/LineaDispositivo.h"
 #include "app/TPrograma.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/granja.h"
 #include "tests/support/unidades_volumenes.h"
@@ -39,9 +40,7 @@ class ConcentradorTest : public ::testing::Test {
   void TearDown() override {
     // Every worker ends before the volumes are unmounted, which they could not be while a copy
     // still held a file open on them.
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
   }
 
   std::unique_ptr<UnidadesEnVolumenes> unidades;

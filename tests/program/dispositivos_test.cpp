@@ -14,6 +14,7 @@
 #include "platform/drives.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/loop_volume.h"
 #include "tests/support/vista_simple.h"
@@ -32,10 +33,7 @@ class DispositivosTest : public ::testing::Test {
     platform::SetDrives(drives);
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    if (programa.OCopia) hilos.push_back(programa.OCopia);
-    programa.FormDestroy();
-    for (auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
     platform::SetDrives(nullptr);
     std::filesystem::remove_all(carpeta);
   }

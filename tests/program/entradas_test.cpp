@@ -26,10 +26,11 @@
 #include "platform/drives.h"
 #include "platform/file_time.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/entorno_fallos.h"
 #include "tests/support/esperar.h"
-#include "tests/support/hora_fija.h"
 #include "tests/support/granja.h"
+#include "tests/support/hora_fija.h"
 #include "tests/support/loop_volume.h"
 #include "tests/support/servidor_local.h"
 #include "tests/support/temp_folder.h"
@@ -121,10 +122,7 @@ class EntradasTest : public ::testing::Test {
   }
   void Cerrar() {
     if (!programa) return;
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa->DList;
-    if (programa->OCopia) hilos.push_back(programa->OCopia);
-    programa->FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(*programa);
     programa.reset();
   }
 
@@ -505,9 +503,7 @@ TEST(EntradasVolumenesTest, AHostileListingFileIsIgnoredWithAMessageAndReplacedW
     EXPECT_EQ(nombre.find(u"fuera\\"), std::u16string::npos)
         << std::string(nombre.begin(), nombre.end());
   }
-  std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-  programa.FormDestroy();
-  for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+  testing_support::CerrarPrograma(programa);
 }
 
 }  // namespace
@@ -576,9 +572,7 @@ TEST(EntradasVolumenesTest, AStickUnmountedLazilyGetsNoListingInTheFolderLeftBeh
   EXPECT_TRUE(fs::is_empty(volumen.mount_point()));
   EXPECT_TRUE(programa.LeerListado(E).empty());
 
-  std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-  programa.FormDestroy();
-  for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+  testing_support::CerrarPrograma(programa);
   platform::SetDrives(nullptr);
 }
 

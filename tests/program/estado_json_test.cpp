@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "records/Tallas.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/fallos_transferencia.h"
 #include "tests/support/json_prueba.h"
@@ -74,9 +75,7 @@ class EstadoJsonTest : public ::testing::Test {
   void TearDown() override {
     if (!unidades || !unidades->ok()) return;
     fallos.Liberar();
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
   }
 
   // GET /status.json, parsed.

@@ -19,9 +19,10 @@
 #include "platform/drives.h"
 #include "platform/file_time.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
-#include "tests/support/hora_fija.h"
 #include "tests/support/granja.h"
+#include "tests/support/hora_fija.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unidades_volumenes.h"
 #include "tests/support/vista_simple.h"
@@ -106,10 +107,7 @@ class ListaCopiaTest : public ::testing::Test {
     ASSERT_TRUE(testing_support::Detener(*Hilo(u'D')));
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    if (programa.OCopia) hilos.push_back(programa.OCopia);
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
     platform::SetDrives(nullptr);
   }
 
@@ -432,9 +430,7 @@ TEST(ListaCopiaVolumenes, ARoundTripCopiesTheSameWorkAfterARestart) {
     platform::SetDrives(tabla);
   };
   const auto Cerrar = [](TPrograma& programa) {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
   };
 
   {

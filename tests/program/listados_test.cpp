@@ -15,6 +15,7 @@
 #include "app/TPrograma.h"
 #include "platform/drives.h"
 #include "platform/locale.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/loop_volume.h"
 #include "tests/support/temp_folder.h"
@@ -68,9 +69,7 @@ class ListadosTest : public ::testing::Test {
     platform::SetDrives(drives);
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    programa.FormDestroy();
-    for (auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
     platform::SetDrives(nullptr);
   }
 

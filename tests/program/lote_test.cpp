@@ -13,6 +13,7 @@
 #include "app/TPrograma.h"
 #include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/fallos_transferencia.h"
 #include "tests/support/granja.h"
@@ -54,10 +55,7 @@ class LoteTest : public ::testing::Test {
     ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    if (programa.OCopia) hilos.push_back(programa.OCopia);
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
   }
 
   fs::path Raiz(const std::u16string& letra) const { return unidades->Raiz(letra); }

@@ -9,6 +9,7 @@
 #include "platform/drives.h"
 #include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
+#include "tests/support/cerrar_programa.h"
 #include "tests/support/esperar.h"
 #include "tests/support/granja.h"
 #include "tests/support/temp_folder.h"
@@ -37,10 +38,7 @@ class OrdenesTest : public ::testing::Test {
     ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
-    if (programa.OCopia) hilos.push_back(programa.OCopia);
-    programa.FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(programa);
   }
 
   fs::path Raiz(char16_t letra) const { return unidades->Raiz(std::u16string(1, letra)); }
@@ -151,9 +149,7 @@ class OrdenesDiscosTest : public ::testing::Test {
     ASSERT_TRUE(testing_support::Detener(*programa->OCopia));
   }
   void TearDown() override {
-    std::vector<std::shared_ptr<TDHilo>> hilos = programa->DList;
-    programa->FormDestroy();
-    for (const auto& hilo : hilos) EXPECT_TRUE(Esperar([&] { return hilo->Finished(); }));
+    testing_support::CerrarPrograma(*programa);
     programa.reset();
     platform::SetDrives(nullptr);
   }
