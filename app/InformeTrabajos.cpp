@@ -12,6 +12,7 @@
 
 #include "app/FechaIso.h"
 #include "app/Json.h"
+#include "app/NombrePrograma.h"
 #include "app/UnidadJson.h"
 #include "platform/eintr.h"
 #include "platform/locale.h"
@@ -55,7 +56,7 @@ void Anadir(const std::string& ruta, const std::string& linea) {
 
 constexpr std::string_view kCabeceraCsv =
     "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing,"
-    "port,slot,hardware_serial,capacity\n";
+    "port,slot,hardware_serial,capacity,host,version,batch\n";
 
 // The first `talla` bytes of a report file, read without following a link or waiting on a
 // FIFO; empty when it is no regular file or cannot be read.
@@ -89,7 +90,9 @@ std::string LineaCsv(const TRegistroTrabajo& r) {
          (r.Error ? std::to_string(r.Error) : "") + "," + Campo(fallidos) + "," +
          Campo(r.Unidad.Puerto) + "," + Campo(platform::ToUtf8(r.Unidad.NombrePuerto)) + "," +
          Campo(r.Unidad.SerieHardware) + "," +
-         (r.Unidad.Capacidad > 0 ? std::to_string(r.Unidad.Capacidad) : "") + "\n";
+         (r.Unidad.Capacidad > 0 ? std::to_string(r.Unidad.Capacidad) : "") + "," +
+         Campo(platform::ToUtf8(r.Equipo)) + "," + Campo(platform::ToUtf8(r.Version)) + "," +
+         (r.Lote ? "true" : "false") + "\n";
 }
 
 std::string LineaJson(const TRegistroTrabajo& r) {
@@ -120,6 +123,7 @@ std::string LineaJson(const TRegistroTrabajo& r) {
       .Json("differing", fallidos)
       .Json("omitted", OmisionesJson(r.Omitidos));
   CamposPuerto(objeto, r.Unidad);
+  objeto.Texto("host", r.Equipo).Texto("version", r.Version).Logico("batch", r.Lote);
   return objeto.Texto() + "\n";
 }
 
@@ -139,7 +143,7 @@ std::string CarpetaInformesDelUsuario() {
 
 void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double segundos,
                                 double ahora, const std::vector<TOmision>& omitidos,
-                                std::int64_t pos_inicio) {
+                                std::int64_t pos_inicio, bool lote) {
   TSeguimiento& s = seguimientos_[id];
   const TEstado estado = foto.Estado;
   const bool activo = estado == TEstado::EnCola || estado == TEstado::Escribiendo ||
@@ -165,6 +169,9 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   registro.Etiqueta = foto.HRec.Nombre;
   registro.Serie = foto.HRec.ID;
   registro.Unidad = foto.HRec;
+  registro.Equipo = NombreEquipo();
+  registro.Version = VersionPrograma();
+  registro.Lote = lote;
   registro.Archivos = foto.Comprobacion.Archivos;
   registro.Bytes = foto.DPos - pos_inicio;
   registro.SegundosHecho = s.Hecho;

@@ -27,12 +27,16 @@ struct TRegistroTrabajo {
   // The stick as the device list knew it, for where it was and what it is: its port, the
   // port's name, its hardware serial and capacity.
   THRec Unidad;
+  std::u16string Equipo;   // the machine that wrote it
+  std::u16string Version;  // the program's
+  bool Lote = false;       // batch mode gave the stick its job
 };
 
 // time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing,port,
-// slot,hardware_serial,capacity (the entries left out are in the JSON line alone, so that the
-// CSV keeps its columns; the last four came later, after the others, so that a reader of the
-// first eleven reads them where they were). In the JSON line, the last four are CamposPuerto's.
+// slot,hardware_serial,capacity,host,version,batch (the entries left out are in the JSON line
+// alone, so that the CSV keeps its columns; the columns from port on came later, after the
+// others, so that a reader of the first ones reads them where they were). In the JSON line,
+// port to capacity are CamposPuerto's; batch is true or false.
 std::string LineaCsv(const TRegistroTrabajo& registro);
 std::string LineaJson(const TRegistroTrabajo& registro);
 
@@ -51,8 +55,9 @@ class TInformeTrabajos {
   // A destination's snapshot at `segundos` of a steady clock, and `ahora` of the program's, with
   // what its job left out and where its byte count stood when the job was given
   // (`pos_inicio`): a job first looked at while under way is counted whole.
+  // `lote`: batch mode gave the stick its job.
   void Observar(TIdDestino id, const TInstantanea& foto, double segundos, double ahora,
-                const std::vector<TOmision>& omitidos, std::int64_t pos_inicio);
+                const std::vector<TOmision>& omitidos, std::int64_t pos_inicio, bool lote);
 
  private:
   struct TSeguimiento {

@@ -1,4 +1,10 @@
-#include "app/TPrograma.h"
+#include "app/NombrePrograma.h"
+
+#include <unistd.h>
+
+#include <iterator>
+
+#include "platform/paths.h"
 
 std::u16string NombrePrograma() {
   // Kept as character codes so that the name is assembled when the program runs.
@@ -9,4 +15,10 @@ std::u16string NombrePrograma() {
 std::u16string VersionPrograma() {
   const std::string version = ORSANTA_VERSION;
   return std::u16string(version.begin(), version.end());
+}
+
+std::u16string NombreEquipo() {
+  char nombre[256] = {};
+  if (gethostname(nombre, sizeof(nombre) - 1) != 0) return {};
+  return platform::DecodeName(nombre);
 }

@@ -182,7 +182,8 @@ void TPrograma::TimerVTimer() {
     if (hilo->GetOD() != nullptr && !hilo->EsLaFuente()) {
       const auto trabajo = Trabajos.find(hilo->GetId());
       Informe.Observar(hilo->GetId(), hilo->GetInstantanea(), segundos, Entorno->Env->Now(),
-                       Omisiones(*hilo), trabajo == Trabajos.end() ? 0 : trabajo->second.BasePos);
+                       Omisiones(*hilo), trabajo == Trabajos.end() ? 0 : trabajo->second.BasePos,
+                       Lote.Memorias.count(hilo->GetId()) != 0);
     }
   }
   SondeosRespondidos();

@@ -21,6 +21,7 @@
 #include "app/FilaDispositivo.h"
 #include "app/TColores.h"
 #include "app/InformeTrabajos.h"
+#include "app/NombrePrograma.h"
 #include "app/PlanNombres.h"
 #include "app/Resultados.h"
 #include "app/SinEspacio.h"
@@ -35,10 +36,6 @@
 #include "platform/files.h"
 #include "platform/http_server.h"
 
-// The program's name: caption, settings and listing file names, status page title.
-std::u16string NombrePrograma();
-// The version of this build, as its package carries it ("0.1.0").
-std::u16string VersionPrograma();
 
 // Where the settings file lies for a program in `carpeta_programa`: beside it where a file already
 // lies there (a portable copy) or where that folder can be written (and is not one of the

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/InformeTrabajos.h"
+#include "app/NombrePrograma.h"
+#include "platform/locale.h"
 #include "app/UnidadJson.h"
 #include "tests/support/json_prueba.h"
 #include "tests/support/temp_folder.h"
@@ -92,7 +94,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
         foto.Comprobacion.Fallidos.push_back({nombre, TFalla::Contenido});
       }
       informe.Observar(7, foto, paso.segundos, 45000.5, caso.omitidos,
-                       caso.inicio >= 0 ? caso.inicio : caso.pasos[0].pos);
+                       caso.inicio >= 0 ? caso.inicio : caso.pasos[0].pos, false);
     }
     if (caso.csv.empty()) {
       EXPECT_FALSE(std::filesystem::exists(raiz / "informe.csv")) << caso.nombre;
@@ -101,10 +103,14 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
     const std::string csv = Leer(raiz / "informe.csv");
     const std::string cabecera =
         "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,"
-        "differing,port,slot,hardware_serial,capacity\n";
+        "differing,port,slot,hardware_serial,capacity,host,version,batch\n";
     ASSERT_EQ(csv.substr(0, cabecera.size()), cabecera) << caso.nombre;
     const std::string linea = csv.substr(cabecera.size());
-    EXPECT_EQ(linea.substr(linea.find(',') + 1), caso.csv) << caso.nombre;
+    // The machine and the program that wrote it close every line.
+    EXPECT_EQ(linea.substr(linea.find(',') + 1),
+              caso.csv.substr(0, caso.csv.size() - 1) + "," + platform::ToUtf8(NombreEquipo()) +
+                  ",0.1.0,false\n")
+        << caso.nombre;
     const auto json = testing_support::LeerJson(Leer(raiz / "informe.jsonl"));
     ASSERT_TRUE(json.has_value()) << caso.nombre;
     EXPECT_EQ(json->Texto("result"), caso.resultado) << caso.nombre;
@@ -119,9 +125,9 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
   }
 }
 
-// A record says which port the stick was in, the name the user gave that port, and what the
-// stick is, after the columns that were there before; a name with the CSV's separators is
-// quoted.
+// A record says which port the stick was in, the name the user gave that port, what the stick
+// is, and which machine, version and mode wrote it, after the columns that were there before;
+// a name with the CSV's separators is quoted.
 TEST(InformeTrabajos, ARecordSaysWhereTheStickWasAndWhatItIs) {
   TRegistroTrabajo registro;
   registro.Etiqueta = u"STICK";
@@ -131,16 +137,22 @@ TEST(InformeTrabajos, ARecordSaysWhereTheStickWasAndWhatItIs) {
   registro.Unidad.NombrePuerto = u"Puerto 7, arriba";
   registro.Unidad.SerieHardware = "4C530001230817116033";
   registro.Unidad.Capacidad = 62914560;
+  registro.Equipo = u"kiosko-3";
+  registro.Version = u"0.1.0";
+  registro.Lote = true;
   const std::string csv = LineaCsv(registro);
   EXPECT_EQ(csv.substr(csv.find(",done,")),
             ",done,,,pci-0000:00:14.0-usb2-1.4,\"Puerto 7, arriba\",4C530001230817116033,"
-            "62914560\n");
+            "62914560,kiosko-3,0.1.0,true\n");
   const auto json = testing_support::LeerJson(LineaJson(registro));
   ASSERT_TRUE(json.has_value());
   EXPECT_EQ(json->Texto("port"), "pci-0000:00:14.0-usb2-1.4");
   EXPECT_EQ(json->Texto("slot"), "Puerto 7, arriba");
   EXPECT_EQ(json->Texto("hardware_serial"), "4C530001230817116033");
   EXPECT_EQ(json->Entero("capacity"), 62914560);
+  EXPECT_EQ(json->Texto("host"), "kiosko-3");
+  EXPECT_EQ(json->Texto("version"), "0.1.0");
+  EXPECT_TRUE(json->Miembro("batch")->logico);
 }
 
 // A report begun with fewer columns is kept as it was, beside the new one with today's header.
@@ -156,15 +168,15 @@ TEST(InformeTrabajos, AReportWithOtherColumnsIsKeptAndANewOneBegun) {
   foto.HRec.Nombre = u"STICK";
   foto.HRec.ID = 0xC0FFEE;
   foto.Estado = TEstado::Escribiendo;
-  informe.Observar(7, foto, 10, 45000.5, {}, 0);
+  informe.Observar(7, foto, 10, 45000.5, {}, 0, false);
   foto.Estado = TEstado::Terminado;
   foto.DPos = 1000;
-  informe.Observar(7, foto, 11, 45000.5, {}, 0);
+  informe.Observar(7, foto, 11, 45000.5, {}, 0, false);
 
   const std::string csv = Leer(raiz / "informe.csv");
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
             "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,"
-            "differing,port,slot,hardware_serial,capacity");
+            "differing,port,slot,hardware_serial,capacity,host,version,batch");
   EXPECT_NE(csv.find(",STICK,00C0FFEE,"), std::string::npos);
   std::vector<std::string> guardados;
   for (const auto& entrada : std::filesystem::directory_iterator(raiz)) {

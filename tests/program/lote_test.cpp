@@ -51,6 +51,7 @@ class LoteTest : public ::testing::Test {
     EscribirAzar(Raiz(u"D") / "Lote/sub/b.txt", 1000, 2);
     programa.Entorno->TiempoError = 500;
     programa.Entorno->Verificar = true;
+    programa.Informe = TInformeTrabajos(informes.path());
     programa.FormCreate();
     ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
   }
@@ -133,6 +134,7 @@ class LoteTest : public ::testing::Test {
         << pagina;
   }
 
+  testing_support::TempFolder informes;
   std::unique_ptr<UnidadesEnVolumenes> unidades;
   TPrograma programa;
   std::vector<TSucesoLote> sucesos;
@@ -193,6 +195,16 @@ TEST_F(LoteTest, SticksPluggedAtDifferentTimesAreEachGivenTheSetVerifiedAndEject
   EXPECT_EQ(cuentas.Verificados, 6);
   EXPECT_EQ(cuentas.Fallidos, 0);
   EXPECT_EQ(cuentas.EnCurso, 0);
+  // The report holds each stick's two jobs, each given by the batch.
+  std::ifstream informe(fs::path(informes.path()) / "informe.jsonl");
+  int registros = 0;
+  for (std::string linea; std::getline(informe, linea); ++registros) {
+    const std::optional<testing_support::ValorJson> registro = testing_support::LeerJson(linea);
+    ASSERT_TRUE(registro.has_value()) << linea;
+    EXPECT_TRUE(registro->Miembro("batch")->logico) << linea;
+    EXPECT_EQ(registro->Texto("result"), "verified") << linea;
+  }
+  EXPECT_EQ(registros, 6);
 }
 
 TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallOrOfAnotherSizeGetsNothing) {

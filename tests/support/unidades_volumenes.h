@@ -52,9 +52,12 @@ class UnidadesEnVolumenes {
       error_ = volumen->error();
       return {};
     }
-    const std::u16string letra =
-        tabla_->Put({u.letra, volumen->mount_point(), u.etiqueta, u.serie,
-                     platform::DRIVE_REMOVABLE, u.sector_size, true, u.sistema});
+    platform::FakeDrive unidad{u.letra, volumen->mount_point(), u.etiqueta, u.serie,
+                               platform::DRIVE_REMOVABLE, u.sector_size, true, u.sistema};
+    const std::u16string letra = tabla_->Put(unidad);
+    // Kept under that name, as a mount point stays while other sticks come and go.
+    unidad.Letter = letra;
+    tabla_->Put(unidad);
     letras_.push_back(letra);
     volumenes_[letra] = std::move(volumen);
     dadas_[letra] = u;
@@ -90,7 +93,6 @@ class UnidadesEnVolumenes {
   bool Reconectar(const std::u16string& letra) {
     if (!Volver(letra)) return false;
     const Unidad& u = dadas_.at(letra);
-    tabla_->Remove(letra);
     return tabla_->Put({letra, volumenes_.at(letra)->mount_point(), u.etiqueta, u.serie,
                         platform::DRIVE_REMOVABLE, u.sector_size, true, u.sistema}) == letra;
   }
