@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -189,6 +190,49 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   s.Visto = segundos;
   s.FinVisto = foto.DFin;
   Escribir(registro);
+}
+
+TCuentasInforme TInformeTrabajos::CuentasDelDia(double ahora) const {
+  constexpr off_t kCola = 1 << 20;
+  TCuentasInforme cuentas;
+  if (carpeta_.empty()) return cuentas;
+  const std::string ruta = carpeta_ + "/informe.jsonl";
+  const int fd = platform::RetryOnEintr([&] {
+    return ::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  });
+  if (fd < 0) return cuentas;
+  std::string texto;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const off_t desde = std::max<off_t>(0, info.st_size - kCola);
+    texto.resize(static_cast<std::size_t>(info.st_size - desde));
+    const ssize_t leido =
+        platform::RetryOnEintr([&] { return ::pread(fd, texto.data(), texto.size(), desde); });
+    texto.resize(leido > 0 ? static_cast<std::size_t>(leido) : 0);
+    // A line cut by the start of the read is not counted.
+    if (desde > 0) texto.erase(0, std::min(texto.size(), texto.find('\n') + 1));
+  }
+  ::close(fd);
+  // Our own lines: the time first, and no unescaped quote inside a value.
+  const std::string dia = "{\"time\":\"" + FechaIso(ahora) + "T";
+  std::size_t inicio = 0;
+  while (inicio < texto.size()) {
+    const std::size_t fin = std::min(texto.find('\n', inicio), texto.size());
+    const std::string_view linea(texto.data() + inicio, fin - inicio);
+    inicio = fin + 1;
+    if (!linea.starts_with(dia)) continue;
+    const std::size_t resultado = linea.find(",\"result\":\"");
+    if (resultado == std::string_view::npos) continue;
+    const std::string_view valor = linea.substr(resultado + 11);
+    if (valor.starts_with("verified\"")) {
+      ++cuentas.Verificados;
+    } else if (valor.starts_with("done\"") || valor.starts_with("done_with_omissions\"")) {
+      ++cuentas.Terminados;
+    } else {
+      ++cuentas.Fallidos;
+    }
+  }
+  return cuentas;
 }
 
 void TInformeTrabajos::Escribir(const TRegistroTrabajo& registro) const {

@@ -45,12 +45,23 @@ std::string CarpetaInformes(const char* xdg_data_home, const char* home);
 // That folder for the user running the program, from its environment.
 std::string CarpetaInformesDelUsuario();
 
+// The records of one day: how many sticks ended verified, done (without the read-back or with
+// entries left out), and failed or removed.
+struct TCuentasInforme {
+  int Verificados = 0;
+  int Terminados = 0;
+  int Fallidos = 0;
+};
+
 // Main thread. Follows each destination from the start of its job to its end and writes the
 // record then; also a job that began and ended between two looks (its total grew meanwhile).
 class TInformeTrabajos {
  public:
   explicit TInformeTrabajos(std::string carpeta) : carpeta_(std::move(carpeta)) {}
   const std::string& Carpeta() const { return carpeta_; }
+  // The records of informe.jsonl written on the local day of `ahora`, whoever wrote them (the
+  // window or the command line); only its last MiB is read, never through a link.
+  TCuentasInforme CuentasDelDia(double ahora) const;
 
   // A destination's snapshot at `segundos` of a steady clock, and `ahora` of the program's, with
   // what its job left out and where its byte count stood when the job was given

@@ -111,6 +111,10 @@ QWidget* TPanelConfigurar::PaginaInformes() {
   carpeta_informes_->setWordWrap(true);
   carpeta_informes_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   columna->addWidget(carpeta_informes_);
+  cuentas_informes_ = new QLabel(pagina);
+  cuentas_informes_->setObjectName(QStringLiteral("LabelCuentasInformes"));
+  cuentas_informes_->setWordWrap(true);
+  columna->addWidget(cuentas_informes_);
   abrir_informes_ = new QPushButton(QStringLiteral("Abrir carpeta"), pagina);
   abrir_informes_->setObjectName(QStringLiteral("ButtonAbrirInformes"));
   connect(abrir_informes_, &QPushButton::clicked, this, [this] { AbrirInformes(); });
@@ -140,6 +144,12 @@ void TPanelConfigurar::showEvent(QShowEvent* event) {
           : QStringLiteral("Informe de cada trabajo (informe.csv, informe.jsonl) en:\n") +
                 QFile::decodeName(carpeta.c_str()));
   abrir_informes_->setEnabled(!carpeta.empty());
+  const TCuentasInforme hoy = programa_.Informe.CuentasDelDia(programa_.Entorno->Env->Now());
+  cuentas_informes_->setText(QStringLiteral("Hoy: %1 verificadas, %2 terminadas sin verificar, "
+                                            "%3 fallidas o quitadas.")
+                                 .arg(hoy.Verificados)
+                                 .arg(hoy.Terminados)
+                                 .arg(hoy.Fallidos));
   QTabWidget::showEvent(event);
 }
 

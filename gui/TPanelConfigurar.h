@@ -38,6 +38,7 @@ class TPanelConfigurar final : public QTabWidget {
   TPrograma& programa_;
   QTableWidget* editor_;  // ValueListEditorVariables
   QLabel* carpeta_informes_;
+  QLabel* cuentas_informes_;  // the report's records of today
   QPushButton* abrir_informes_;
   bool cerrado_ = false;
 };

@@ -195,3 +195,36 @@ TEST(InformeTrabajos, TheFolderIsTheUsersDataFolder) {
 }
 
 }  // namespace
+
+// The day's counts come from the report's own lines, whoever wrote them, and only today's.
+TEST(InformeTrabajos, TheDaysCountsAreThoseOfTodaysRecords) {
+  testing_support::TempFolder carpeta;
+  TInformeTrabajos informe(carpeta.path());
+  EXPECT_EQ(informe.CuentasDelDia(45001.5).Verificados, 0);
+  const struct {
+    double dia;
+    TEstado estado;
+    bool verificado;
+  } registros[] = {
+      {45000.5, TEstado::Terminado, true},  {45001.2, TEstado::Terminado, true},
+      {45001.3, TEstado::Terminado, true},  {45001.4, TEstado::Terminado, false},
+      {45001.45, TEstado::Quitado, false},  {45001.46, TEstado::Fallido, false},
+  };
+  TIdDestino id = 1;
+  for (const auto& r : registros) {
+    TInstantanea foto;
+    foto.HRec.Nombre = u"result\",\"x";  // a label that looks like a member
+    foto.Estado = TEstado::Escribiendo;
+    informe.Observar(id, foto, 1, r.dia, {}, 0, false);
+    foto.Estado = r.estado;
+    foto.DPos = 10;
+    foto.LEC = r.estado == TEstado::Fallido ? 5 : 0;
+    foto.Comprobacion.Verificado = r.verificado;
+    informe.Observar(id++, foto, 2, r.dia, {}, 0, false);
+  }
+  const TCuentasInforme hoy = informe.CuentasDelDia(45001.9);
+  EXPECT_EQ(hoy.Verificados, 2);
+  EXPECT_EQ(hoy.Terminados, 1);
+  EXPECT_EQ(hoy.Fallidos, 2);
+  EXPECT_EQ(informe.CuentasDelDia(45000.9).Verificados, 1);
+}

@@ -99,9 +99,13 @@ class AjustesVentanaTest : public QObject {
     carpeta_.reset();
   }
 
-  // The second page names the reports' folder and has the desktop open it, made if need be.
+  // The second page names the reports' folder, with today's counts from its records, and has
+  // the desktop open it, made if need be.
   void laCarpetaDeInformesSeAbreDesdeSuPagina() {
     Control<QTabWidget>("PageControlConfigurar")->setCurrentIndex(1);
+    QCOMPARE(Control<QLabel>("LabelCuentasInformes")->text(),
+             QStringLiteral("Hoy: 0 verificadas, 0 terminadas sin verificar, 0 fallidas o "
+                            "quitadas."));
     const QString carpeta = carpeta_->filePath(QStringLiteral("orsanta"));
     QVERIFY2(Control<QLabel>("LabelCarpetaInformes")->text().contains(carpeta),
              qPrintable(Control<QLabel>("LabelCarpetaInformes")->text()));
