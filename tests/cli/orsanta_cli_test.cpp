@@ -1013,6 +1013,53 @@ TEST_F(OrsantaCliTest, ALineOfThePortNamesThatNamesNothingIsSaidAndTheCommandRun
 
 }  // namespace
 
+// A disk the running system boots from is never written, whichever of its volumes is named: in
+// a mount namespace of its own, a loop disk with two partitions takes copies until its first
+// partition is mounted at /boot/efi, and from then on neither its mount point nor "removable"
+// reaches its second one.
+TEST_F(OrsantaCliTest, NoVolumeOfADiskWhoseOtherPartitionIsBootEfiIsWritten) {
+  if (!testing_support::RunCommand("command -v unshare && command -v sfdisk && command -v partx"))
+    GTEST_SKIP() << "needs unshare, sfdisk and partx";
+  const Volumen fuente = Nuevo("src");
+  Arbol(fuente.Raiz() / "Carpeta");
+  testing_support::TempFolder montaje;
+  const std::string guion =
+      "img=\"$3/disco.img\"; truncate -s 96M \"$img\" || exit 80\n"
+      "printf 'label: gpt\\n,40M\\n,40M\\n' | sfdisk -q \"$img\" || exit 81\n"
+      "dev=$(losetup -P -f --show \"$img\") || exit 82\n"
+      "trap 'umount -l \"$4\" /boot/efi /boot 2>/dev/null; losetup -d \"$dev\"' EXIT\n"
+      "partx -a \"$dev\" 2>/dev/null\n"
+      "i=0; until [ -b \"${dev}p2\" ]; do i=$((i+1)); [ $i -lt 50 ] || exit 83; sleep 0.1; done\n"
+      "mkfs.ext4 -q \"${dev}p1\" && mkfs.ext4 -q \"${dev}p2\" || exit 84\n"
+      "mount \"${dev}p2\" \"$4\" || exit 85\n"
+      "\"$1\" copy --to \"$4\" \"$2\" > \"$3/antes.out\" 2>&1; echo $? > \"$3/antes.rc\"\n"
+      "mount -t tmpfs tmpfs /boot && mkdir /boot/efi && mount \"${dev}p1\" /boot/efi || exit 86\n"
+      "rm -rf \"$4/Carpeta\"; ls -A \"$4\" > \"$3/antes.ls\"\n"
+      "\"$1\" copy --to \"$4\" \"$2\" > \"$3/despues.out\" 2>&1; echo $? > \"$3/despues.rc\"\n"
+      "\"$1\" copy --to removable \"$2\" > \"$3/extraible.out\" 2>&1; "
+      "echo $? > \"$3/extraible.rc\"\n"
+      "ls -A \"$4\" > \"$3/despues.ls\"\n";
+  Proceso proceso("/usr/bin/unshare",
+                  {"-m", "--propagation", "private", "sh", "-c", guion, "sh", programa_,
+                   (fuente.Raiz() / "Carpeta").string(), trabajo.path(), montaje.path()},
+                  trabajo.path());
+  const std::optional<int> estado = proceso.Esperar(std::chrono::minutes(3));
+  ASSERT_EQ(estado, 0) << proceso.Errores();
+  const auto leer = [&](const char* nombre) {
+    return testing_support::Leer(trabajo.path() + "/" + nombre);
+  };
+  // Before, the disk is a fixed one like any other.
+  EXPECT_EQ(leer("antes.rc"), "0\n") << leer("antes.out");
+  EXPECT_NE(leer("despues.rc"), "0\n");
+  EXPECT_NE(leer("despues.out").find("disco del sistema"), std::string::npos)
+      << leer("despues.out");
+  EXPECT_NE(leer("extraible.rc"), "0\n");
+  EXPECT_EQ(leer("extraible.out").find("Carpeta"), std::string::npos) << leer("extraible.out");
+  // Nothing written on it meanwhile.
+  EXPECT_EQ(leer("despues.ls"), leer("antes.ls"));
+  EXPECT_EQ(leer("despues.ls").find("Carpeta"), std::string::npos);
+}
+
 // A batch runs in a mount namespace of its own, so that no volume another test mounts meanwhile
 // is plugged into it: the stick mounted there during the batch gets the set, is read back and
 // ejected, and Ctrl-C ends the batch with the day's counts.
