@@ -59,18 +59,26 @@ constexpr std::string_view kCabeceraCsv =
     "time,label,serial,files,bytes,seconds_done,seconds_verified,mb_s,result,error,differing,"
     "port,slot,hardware_serial,capacity,host,version,batch\n";
 
-// The first `talla` bytes of a report file, read without following a link or waiting on a
-// FIFO; empty when it is no regular file or cannot be read.
-std::string Principio(const std::string& ruta, std::size_t talla) {
+// At most `talla` bytes of a report file, from its start, or with `final` from its end (then
+// `cortado` says whether bytes before them were left); read without following a link or
+// waiting on a FIFO. Empty when it is no regular file or cannot be read.
+std::string LeerParte(const std::string& ruta, std::size_t talla, bool final = false,
+                      bool* cortado = nullptr) {
+  if (cortado) *cortado = false;
   const int fd = platform::RetryOnEintr([&] {
     return ::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   });
   if (fd < 0) return {};
-  std::string texto(talla, '\0');
+  std::string texto;
   ssize_t leido = -1;
   struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
-    leido = platform::RetryOnEintr([&] { return ::read(fd, texto.data(), talla); });
+  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    const off_t desde =
+        final ? std::max<off_t>(0, info.st_size - static_cast<off_t>(talla)) : 0;
+    if (cortado) *cortado = desde > 0;
+    texto.resize(talla);
+    leido = platform::RetryOnEintr([&] { return ::pread(fd, texto.data(), talla, desde); });
+  }
   ::close(fd);
   texto.resize(leido > 0 ? static_cast<std::size_t>(leido) : 0);
   return texto;
@@ -193,26 +201,13 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
 }
 
 TCuentasInforme TInformeTrabajos::CuentasDelDia(double ahora) const {
-  constexpr off_t kCola = 1 << 20;
+  constexpr std::size_t kCola = 1 << 20;
   TCuentasInforme cuentas;
   if (carpeta_.empty()) return cuentas;
-  const std::string ruta = carpeta_ + "/informe.jsonl";
-  const int fd = platform::RetryOnEintr([&] {
-    return ::open(ruta.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  });
-  if (fd < 0) return cuentas;
-  std::string texto;
-  struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    const off_t desde = std::max<off_t>(0, info.st_size - kCola);
-    texto.resize(static_cast<std::size_t>(info.st_size - desde));
-    const ssize_t leido =
-        platform::RetryOnEintr([&] { return ::pread(fd, texto.data(), texto.size(), desde); });
-    texto.resize(leido > 0 ? static_cast<std::size_t>(leido) : 0);
-    // A line cut by the start of the read is not counted.
-    if (desde > 0) texto.erase(0, std::min(texto.size(), texto.find('\n') + 1));
-  }
-  ::close(fd);
+  bool cortado = false;
+  std::string texto = LeerParte(carpeta_ + "/informe.jsonl", kCola, true, &cortado);
+  // A line cut by the start of the read is not counted.
+  if (cortado) texto.erase(0, std::min(texto.size(), texto.find('\n') + 1));
   // Our own lines: the time first, and no unescaped quote inside a value.
   const std::string dia = "{\"time\":\"" + FechaIso(ahora) + "T";
   std::size_t inicio = 0;
@@ -246,7 +241,7 @@ void TInformeTrabajos::Escribir(const TRegistroTrabajo& registro) const {
   // A report begun with other columns (by an earlier version) is kept whole under a name of its
   // own, and a new one begun, so that every line of a file has the columns of its header.
   if (std::filesystem::exists(std::filesystem::symlink_status(csv, error)) &&
-      Principio(csv, kCabeceraCsv.size()) != kCabeceraCsv) {
+      LeerParte(csv, kCabeceraCsv.size()) != kCabeceraCsv) {
     std::filesystem::rename(csv, carpeta_ + "/informe-hasta-" + FechaHoraIso(registro.Hora) +
                                      ".csv", error);
   }

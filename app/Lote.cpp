@@ -29,9 +29,7 @@ TResultadoLote TPrograma::ModoLote(bool activar, bool fijos) {
   Lote.TallaReferencia = 0;
   // Only sticks plugged from now on get the set: those already here were chosen, or not, by
   // the user.
-  for (const auto& hilo : DList) {
-    if (Lote.Memorias.count(hilo->GetId()) == 0) Lote.Ajenos.insert(hilo->GetId());
-  }
+  DejarAlUsuario();
   if (!OCopia || Lote.Maestro.empty()) {
     return {true, u"Modo por lotes: arrastre los archivos que recibirá cada memoria que se "
                   u"conecte después; verificada, se expulsa."};
@@ -43,12 +41,14 @@ TResultadoLote TPrograma::ModoLote(bool activar, bool fijos) {
 void TPrograma::NombrarMaestro(const std::vector<std::string>& nombres) {
   // A mode that waited for its set treats the sticks here now as it treats those here when it
   // is turned on.
-  if (Lote.Activo && Lote.Maestro.empty()) {
-    for (const auto& hilo : DList) {
-      if (Lote.Memorias.count(hilo->GetId()) == 0) Lote.Ajenos.insert(hilo->GetId());
-    }
-  }
+  if (Lote.Activo && Lote.Maestro.empty()) DejarAlUsuario();
   Lote.Maestro = nombres;
+}
+
+void TPrograma::DejarAlUsuario() {
+  for (const auto& hilo : DList) {
+    if (Lote.Memorias.count(hilo->GetId()) == 0) Lote.Ajenos.insert(hilo->GetId());
+  }
 }
 
 bool TPrograma::LoteActivo() const { return Lote.Activo; }

@@ -342,6 +342,8 @@ class TPrograma {
 
   // A copy that adds files names them the master set.
   void NombrarMaestro(const std::vector<std::string>& nombres);
+  // Every stick here now that the batch has not given the set is never given it by the batch.
+  void DejarAlUsuario();
   // Whether batch mode is for the drive of `rec`: a removable one, or a fixed one where the user
   // asked for it, and never one of the system's disk.
   bool ParaLote(const THRec& rec) const;
