@@ -16,13 +16,16 @@ void TDHilo::OnTime() {
   VRec->Pos = DPos.load() + Comprobacion.Pos.load(std::memory_order_relaxed);
   const std::int64_t intervalo = Entorno->IntervaloTimer.load();
   const std::int64_t S = (VRec->Pos - VRec->Last->Pos) * 1000 / (intervalo * 10);
+  Ritmo.Muestra(VRec->Pos, intervalo);
   TVelocidad velocidad;
   if (S != 0) {
     velocidad.BytesSegundo = S;
+    // Until the pace has a few seconds of work behind it, the last ticks' speed is all there is.
+    const std::int64_t ritmo = Ritmo.BytesSegundo();
     velocidad.Termina =
         Entorno->Env->Now() +
         (static_cast<double>(DFin.load() + Comprobacion.Fin.load(std::memory_order_relaxed) -
-                             VRec->Pos) / S) / 86400.0;
+                             VRec->Pos) / (ritmo != 0 ? ritmo : S)) / 86400.0;
   }
   std::lock_guard<std::mutex> lock(Textos);
   Velocidad = velocidad;

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/RitmoTermina.h"
 #include "engine/TComprobaciones.h"
 #include "engine/TDestinos.h"
 #include "engine/TEntorno.h"
@@ -71,8 +72,9 @@ struct TCapacidad {
   std::int64_t Bytes = 0;
 };
 
-// The speed of the last timer tick, in bytes a second, and when the work left would end at it
-// (a day fraction, local time); or the error the worker was in at that tick.
+// The speed of the last timer ticks, in bytes a second, and when the work left would end at the
+// pace of the last stretch of work (a day fraction, local time); or the error the worker was in
+// at that tick.
 struct TVelocidad {
   std::uint32_t Error = 0;
   std::int64_t BytesSegundo = 0;
@@ -299,6 +301,7 @@ class TDHilo : public std::enable_shared_from_this<TDHilo> {
   std::atomic<std::int64_t> DFin{0};        // written by the worker
   std::atomic<std::int64_t> EspacioLibre{0};  // written by the main thread
   TVRec* VRec = nullptr;                    // main thread
+  TRitmoTermina Ritmo;                      // main thread
   std::atomic<TPapel> Papel{TPapel::Ninguno};  // the continuation: written by the main thread
   std::atomic<std::uint32_t> LEC{0};        // written by the worker
   // Written by the worker; kept for the worker's life: the stick's driver stays the same while
