@@ -152,7 +152,7 @@ std::string CarpetaInformesDelUsuario() {
 
 void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double segundos,
                                 double ahora, const std::vector<TOmision>& omitidos,
-                                std::int64_t pos_inicio, bool lote) {
+                                bool lote) {
   TSeguimiento& s = seguimientos_[id];
   const TEstado estado = foto.Estado;
   const bool activo = estado == TEstado::EnCola || estado == TEstado::Escribiendo ||
@@ -182,7 +182,7 @@ void TInformeTrabajos::Observar(TIdDestino id, const TInstantanea& foto, double 
   registro.Version = VersionPrograma();
   registro.Lote = lote;
   registro.Archivos = foto.Comprobacion.Archivos;
-  registro.Bytes = foto.DPos - pos_inicio;
+  registro.Bytes = foto.Comprobacion.Bytes;
   registro.SegundosHecho = s.Hecho;
   registro.Resultado = ResultadoDe(foto, !omitidos.empty());
   if (estado == TEstado::Terminado) {

@@ -64,11 +64,11 @@ class TInformeTrabajos {
   TCuentasInforme CuentasDelDia(double ahora) const;
 
   // A destination's snapshot at `segundos` of a steady clock, and `ahora` of the program's, with
-  // what its job left out and where its byte count stood when the job was given
-  // (`pos_inicio`): a job first looked at while under way is counted whole.
+  // what its job left out. The record counts the files the job gave their final name and their
+  // bytes: what reached the stick, also when it failed half-way.
   // `lote`: batch mode gave the stick its job.
   void Observar(TIdDestino id, const TInstantanea& foto, double segundos, double ahora,
-                const std::vector<TOmision>& omitidos, std::int64_t pos_inicio, bool lote);
+                const std::vector<TOmision>& omitidos, bool lote);
 
  private:
   struct TSeguimiento {

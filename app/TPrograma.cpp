@@ -180,10 +180,8 @@ void TPrograma::TimerVTimer() {
       std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
   for (const auto& hilo : DList) {
     if (hilo->GetOD() != nullptr && !hilo->EsLaFuente()) {
-      const auto trabajo = Trabajos.find(hilo->GetId());
       Informe.Observar(hilo->GetId(), hilo->GetInstantanea(), segundos, Entorno->Env->Now(),
-                       Omisiones(*hilo), trabajo == Trabajos.end() ? 0 : trabajo->second.BasePos,
-                       Lote.Memorias.count(hilo->GetId()) != 0);
+                       Omisiones(*hilo), Lote.Memorias.count(hilo->GetId()) != 0);
     }
   }
   SondeosRespondidos();

@@ -70,6 +70,7 @@ void CamposProgreso(TObjetoJson& objeto, const TInstantanea& foto) {
   objeto.Ascii("state", EstadoJson(estado))
       .Entero("bytes_done", foto.DPos)
       .Entero("bytes_total", foto.DFin)
+      .Entero("free", foto.EspacioLibre)
       .Entero("speed", velocidad);
   const std::string termina =
       velocidad != 0 ? FechaHoraIso(foto.Velocidad.Termina) : std::string();

@@ -71,6 +71,7 @@ struct TComprobaciones {
   std::atomic<std::int64_t> Pos{0};
   std::atomic<std::int64_t> Fin{0};
   std::atomic<std::int64_t> Archivos{0};  // files the job gave their final name
+  std::atomic<std::int64_t> Bytes{0};     // their bytes
   std::atomic<bool> Verificado{false};
 
   // Whether this job reads its files back: always for a check against the manifest, and for a
@@ -85,6 +86,7 @@ struct TComprobaciones {
     Pos.store(0, std::memory_order_relaxed);
     Fin.store(0, std::memory_order_relaxed);
     Archivos.store(0, std::memory_order_relaxed);
+    Bytes.store(0, std::memory_order_relaxed);
     Verificado.store(false, std::memory_order_release);
     SetFallidos({});
   }

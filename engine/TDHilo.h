@@ -81,12 +81,14 @@ struct TVelocidad {
   double Termina = 0;
 };
 
-// A destination's read-back of its job: bytes read back and to read, whether its last job
-// ended verified, and the files that differed again after being copied anew.
+// A destination's read-back of its job: bytes read back and to read, the files the job gave
+// their final name and their bytes, whether its last job ended verified, and the files that
+// differed again after being copied anew.
 struct TComprobacionFoto {
   std::int64_t Pos = 0;
   std::int64_t Fin = 0;
   std::int64_t Archivos = 0;
+  std::int64_t Bytes = 0;
   bool Verificado = false;
   std::vector<TArchivoFallido> Fallidos;
 };

@@ -20,7 +20,7 @@ namespace {
 struct Paso {
   double segundos;
   TEstado estado;
-  std::int64_t pos;
+  std::int64_t bytes;  // of the files the job gave their final name so far
   std::uint32_t lec = 0;
   bool verificado = false;
   std::vector<std::u16string> fallidos = {};
@@ -39,13 +39,12 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
     std::string csv;  // the record's line less its time; empty: no record
     std::string resultado;
     std::vector<TOmision> omitidos = {};
-    std::int64_t inicio = -1;  // where the job's byte count began; -1: at the first look's
   } casos[] = {
       {"verificado",
-       {{10, TEstado::EnCola, 1000},
-        {11, TEstado::Escribiendo, 1000},
-        {12, TEstado::Verificando, 4001000},
-        {13.5, TEstado::Terminado, 4001000, 0, true}},
+       {{10, TEstado::EnCola, 0},
+        {11, TEstado::Escribiendo, 0},
+        {12, TEstado::Verificando, 4000000},
+        {13.5, TEstado::Terminado, 4000000, 0, true}},
        "STICK,00C0FFEE,2,4000000,2.0,3.5,2.0,verified,,,,,,\n",
        "verified"},
       {"fallido",
@@ -60,21 +59,19 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       // A small job on a fast stick may begin and end between two looks.
       {"entre_dos_vistas",
        {{0, TEstado::Reposo, 1000, 0, false, {}, 1000},
-        {1, TEstado::Terminado, 3001000, 0, true, {}, 3001000}},
+        {1, TEstado::Terminado, 3000000, 0, true, {}, 3001000}},
        "STICK,00C0FFEE,2,3000000,1.0,1.0,3.0,verified,,,,,,\n",
        "verified"},
       {"con_omitidos",
-       {{10, TEstado::Escribiendo, 1000}, {12, TEstado::Terminado, 4001000, 0, true}},
+       {{10, TEstado::Escribiendo, 0}, {12, TEstado::Terminado, 4000000, 0, true}},
        "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,done_with_omissions,,,,,,\n",
        "done_with_omissions",
        {{u"Fotos\\por qué?.txt", u"nombre no permitido en exFAT: '?'"}}},
-      // First looked at halfway: the bytes written before that look are the job's too.
+      // First looked at halfway: the files written before that look are the job's too.
       {"visto_a_medias",
-       {{10, TEstado::Escribiendo, 2001000}, {12, TEstado::Terminado, 4001000, 0, true}},
+       {{10, TEstado::Escribiendo, 2000000}, {12, TEstado::Terminado, 4000000, 0, true}},
        "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,verified,,,,,,\n",
-       "verified",
-       {},
-       1000},
+       "verified"},
   };
   for (const auto& caso : casos) {
     testing_support::TempFolder carpeta;
@@ -85,16 +82,16 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
       foto.HRec.Nombre = u"STICK";
       foto.HRec.ID = 0xC0FFEE;
       foto.Estado = paso.estado;
-      foto.DPos = paso.pos;
+      foto.DPos = paso.bytes;
       foto.DFin = paso.fin;
       foto.LEC = paso.lec;
       foto.Comprobacion.Archivos = 2;
+      foto.Comprobacion.Bytes = paso.bytes;
       foto.Comprobacion.Verificado = paso.verificado;
       for (const std::u16string& nombre : paso.fallidos) {
         foto.Comprobacion.Fallidos.push_back({nombre, TFalla::Contenido});
       }
-      informe.Observar(7, foto, paso.segundos, 45000.5, caso.omitidos,
-                       caso.inicio >= 0 ? caso.inicio : caso.pasos[0].pos, false);
+      informe.Observar(7, foto, paso.segundos, 45000.5, caso.omitidos, false);
     }
     if (caso.csv.empty()) {
       EXPECT_FALSE(std::filesystem::exists(raiz / "informe.csv")) << caso.nombre;
@@ -168,10 +165,10 @@ TEST(InformeTrabajos, AReportWithOtherColumnsIsKeptAndANewOneBegun) {
   foto.HRec.Nombre = u"STICK";
   foto.HRec.ID = 0xC0FFEE;
   foto.Estado = TEstado::Escribiendo;
-  informe.Observar(7, foto, 10, 45000.5, {}, 0, false);
+  informe.Observar(7, foto, 10, 45000.5, {}, false);
   foto.Estado = TEstado::Terminado;
   foto.DPos = 1000;
-  informe.Observar(7, foto, 11, 45000.5, {}, 0, false);
+  informe.Observar(7, foto, 11, 45000.5, {}, false);
 
   const std::string csv = Leer(raiz / "informe.csv");
   EXPECT_EQ(csv.substr(0, csv.find('\n')),
@@ -215,12 +212,12 @@ TEST(InformeTrabajos, TheDaysCountsAreThoseOfTodaysRecords) {
     TInstantanea foto;
     foto.HRec.Nombre = u"result\",\"x";  // a label that looks like a member
     foto.Estado = TEstado::Escribiendo;
-    informe.Observar(id, foto, 1, r.dia, {}, 0, false);
+    informe.Observar(id, foto, 1, r.dia, {}, false);
     foto.Estado = r.estado;
     foto.DPos = 10;
     foto.LEC = r.estado == TEstado::Fallido ? 5 : 0;
     foto.Comprobacion.Verificado = r.verificado;
-    informe.Observar(id++, foto, 2, r.dia, {}, 0, false);
+    informe.Observar(id++, foto, 2, r.dia, {}, false);
   }
   const TCuentasInforme hoy = informe.CuentasDelDia(45001.9);
   EXPECT_EQ(hoy.Verificados, 2);
