@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "app/TextoError.h"
 #include "platform/eject.h"
+#include "platform/errors.h"
 #include "platform/locale.h"
 #include "platform/thread.h"
 
@@ -20,8 +22,12 @@ namespace {
 // the unmount and the power-off have little to write: a service that has not answered in this
 // time is taken to be hung.
 constexpr auto kEsperaUdisks = std::chrono::seconds(5);
+// A volume is busy for a moment whenever someone looks into it (a refresh reading its identity,
+// a file manager, an indexer): the eject is tried again for this long before it is told.
+constexpr auto kEsperaOcupado = std::chrono::seconds(10);
+constexpr auto kPausaOcupado = std::chrono::milliseconds(200);
 
-TFinExpulsion Expulsar(const std::string& montaje) {
+TFinExpulsion ExpulsarUnaVez(const std::string& montaje) {
   using platform::UdisksEject;
   TFinExpulsion fin;
   dev_t dispositivo = 0;
@@ -47,6 +53,17 @@ TFinExpulsion Expulsar(const std::string& montaje) {
   }
   fin.ErrorDbus = udisks.error_name;
   fin.MensajeDbus = udisks.error_message;
+  return fin;
+}
+
+TFinExpulsion Expulsar(const std::string& montaje) {
+  const auto limite = std::chrono::steady_clock::now() + kEsperaOcupado;
+  TFinExpulsion fin = ExpulsarUnaVez(montaje);
+  while (fin.Error == platform::ERROR_SHARING_VIOLATION &&
+         std::chrono::steady_clock::now() < limite) {
+    std::this_thread::sleep_for(kPausaOcupado);
+    fin = ExpulsarUnaVez(montaje);
+  }
   return fin;
 }
 

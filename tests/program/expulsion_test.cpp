@@ -3,12 +3,16 @@
 // ends unmounted, and what the eject says about it.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <thread>
 
 #include "app/Expulsion.h"
 #include "platform/errors.h"
@@ -173,6 +177,24 @@ TEST_F(ExpulsionTest, WithoutUdisksTheVolumeIsUnmountedDirectly) {
     EXPECT_FALSE(Montado(volumen.mount_point()));
     EXPECT_EQ(TextoExpulsion(fin), u"expulsado");
   }
+}
+
+// Someone looking into the volume at that moment (a refresh, a file manager) makes it busy for
+// a while: the eject waits it out instead of leaving a verified stick mounted.
+TEST_F(ExpulsionTest, AVolumeBusyForAMomentIsEjectedOnceFreed) {
+  testing_support::TempFolder carpeta;
+  LoopVolume volumen({});
+  ASSERT_TRUE(volumen.ok()) << volumen.error();
+  const int abierto = open(volumen.mount_point().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(abierto, 0);
+  std::thread soltar([abierto] {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    close(abierto);
+  });
+  const TFinExpulsion fin = Expulsar(volumen, "unix:path=" + carpeta.path() + "/nadie");
+  soltar.join();
+  EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(TextoExpulsion(fin));
+  EXPECT_FALSE(Montado(volumen.mount_point()));
 }
 
 }  // namespace

@@ -96,6 +96,13 @@ class LoteTest : public ::testing::Test {
       }
       return hallado != nullptr;
     }, std::chrono::seconds(120));
+    // What did come instead, with its reason ("no se pudo expulsar (...)").
+    if (hallado == nullptr) {
+      for (const TSucesoLote& suceso : sucesos) {
+        ADD_FAILURE() << std::hex << suceso.Unidad.ID << ": " << static_cast<int>(suceso.Tipo)
+                      << " " << platform::ToUtf8(suceso.Motivo);
+      }
+    }
     return hallado;
   }
   std::vector<Tipo> TiposDe(std::uint32_t serie) const {
