@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/Idioma.h"
 #include "app/TallaStr.h"
 
 bool MostrarCuentasLote(bool activo, const TCuentasLote& c) {
@@ -9,11 +10,12 @@ bool MostrarCuentasLote(bool activo, const TCuentasLote& c) {
 }
 
 std::u16string TextoCuentasLote(const TCuentasLote& c) {
-  std::u16string texto = u"Lote de hoy: " + EnteroStr(c.Verificados) + u" verificadas, " +
-                         EnteroStr(c.Fallidos) + u" fallidas, " + EnteroStr(c.EnCurso) +
-                         u" en curso";
-  if (c.Terminados > 0) texto += u", " + EnteroStr(c.Terminados) + u" sin verificar";
-  if (c.PorHora > 0) texto += u", " + EnteroStr(std::llround(c.PorHora)) + u" por hora";
+  std::u16string texto =
+      TrFormato(u"Lote de hoy: %1 verificadas, %2 fallidas, %3 en curso",
+                {EnteroStr(c.Verificados), EnteroStr(c.Fallidos), EnteroStr(c.EnCurso)});
+  if (c.Terminados > 0) texto += TrFormato(u", %1 sin verificar", {EnteroStr(c.Terminados)});
+  if (c.PorHora > 0)
+    texto += TrFormato(u", %1 por hora", {EnteroStr(std::llround(c.PorHora))});
   return texto + u".";
 }
 

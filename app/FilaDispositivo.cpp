@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Idioma.h"
 #include "app/LineaDispositivo.h"
 #include "app/TallaStr.h"
 #include "platform/locale.h"
@@ -31,28 +32,29 @@ TEstadoFila EstadoFila(const TFila& fila) {
 std::u16string PalabraEstado(TEstadoFila estado, bool es_origen, bool verificado) {
   switch (estado) {
     case TEstadoFila::Reposo:
-      return u"Sin trabajo";
+      return Tr(u"Sin trabajo");
     case TEstadoFila::EnCola:
-      return u"En cola";
+      return Tr(u"En cola");
     case TEstadoFila::Escribiendo:
-      return es_origen ? u"Leyendo" : u"Escribiendo";
+      return es_origen ? Tr(u"Leyendo") : Tr(u"Escribiendo");
     case TEstadoFila::Sincronizando:
-      return u"Sincronizando...";
+      return Tr(u"Sincronizando...");
     case TEstadoFila::Verificando:
-      return u"Verificando";
+      return Tr(u"Verificando");
     case TEstadoFila::Terminado:
-      if (es_origen) return u"Terminado";
-      return verificado ? u"Verificado: puede retirarse" : u"Terminado: puede retirarse";
+      if (es_origen) return Tr(u"Terminado");
+      return verificado ? Tr(u"Verificado: puede retirarse")
+                        : Tr(u"Terminado: puede retirarse");
     case TEstadoFila::Fallido:
-      return u"Fallido";
+      return Tr(u"Fallido");
     case TEstadoFila::Quitado:
-      return u"Quitado";
+      return Tr(u"Quitado");
     case TEstadoFila::Detenido:
-      return u"Detenido";
+      return Tr(u"Detenido");
     case TEstadoFila::ConOmisiones:
-      return u"Terminado con omitidos";
+      return Tr(u"Terminado con omitidos");
     case TEstadoFila::Expulsado:
-      return u"Expulsado: puede retirarse";
+      return Tr(u"Expulsado: puede retirarse");
   }
   return {};
 }
@@ -61,8 +63,9 @@ std::u16string PalabraFila(const TFila& fila) {
   const TEstadoFila estado = EstadoFila(fila);
   if (estado != TEstadoFila::ConOmisiones)
     return PalabraEstado(estado, fila.Foto.EsOrigen, fila.Foto.Comprobacion.Verificado);
-  return u"Terminado con " + EnteroStr(fila.Omitidos) +
-         (fila.Omitidos == 1 ? u" omitido" : u" omitidos");
+  return TrFormato(
+      fila.Omitidos == 1 ? u"Terminado con %1 omitido" : u"Terminado con %1 omitidos",
+      {EnteroStr(fila.Omitidos)});
 }
 
 platform::Color ColorEstado(TEstadoFila estado) {
@@ -160,19 +163,21 @@ std::u16string Cuenta(int n, const std::u16string& singular, const std::u16strin
 }  // namespace
 
 std::u16string TextoResumen(const TResumen& resumen) {
-  if (resumen.Memorias == 0) return u"Sin copia en curso.";
-  std::u16string texto = u"Copia: " + Cuenta(resumen.Memorias, u"memoria", u"memorias") +
-                         u", " + Cuenta(resumen.Terminadas, u"terminada", u"terminadas") +
-                         u", " + Cuenta(resumen.Fallidas, u"fallida", u"fallidas") +
-                         (resumen.ConOmisiones > 0
-                              ? u", " + EnteroStr(resumen.ConOmisiones) + u" con omitidos"
-                              : u"") +
-                         u".";
+  if (resumen.Memorias == 0) return Tr(u"Sin copia en curso.");
+  std::u16string texto =
+      Tr(u"Copia: ") + Cuenta(resumen.Memorias, Tr(u"memoria"), Tr(u"memorias")) + u", " +
+      Cuenta(resumen.Terminadas, Tr(u"terminada"), Tr(u"terminadas")) + u", " +
+      Cuenta(resumen.Fallidas, Tr(u"fallida"), Tr(u"fallidas")) +
+      (resumen.ConOmisiones > 0
+           ? u", " + TrFormato(u"%1 con omitidos", {EnteroStr(resumen.ConOmisiones)})
+           : u"") +
+      u".";
   if (resumen.Terminadas + resumen.Fallidas == resumen.Memorias) {
-    return texto + u" Terminada.";
+    return texto + Tr(u" Terminada.");
   }
-  texto += u" Quedan " + TallaStr(resumen.Quedan) + u" en la más lenta.";
-  if (resumen.Detenida) return texto + u" Detenida.";
-  if (resumen.Termina > 0) texto += u" Termina " + platform::FormatLongTime(resumen.Termina) + u".";
+  texto += TrFormato(u" Quedan %1 en la más lenta.", {TallaStr(resumen.Quedan)});
+  if (resumen.Detenida) return texto + Tr(u" Detenida.");
+  if (resumen.Termina > 0)
+    texto += TrFormato(u" Termina %1.", {platform::FormatLongTime(resumen.Termina)});
   return texto;
 }

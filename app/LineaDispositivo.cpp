@@ -1,5 +1,6 @@
 #include "app/LineaDispositivo.h"
 
+#include "app/Idioma.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "platform/locale.h"
@@ -7,13 +8,13 @@
 
 std::u16string TextoCapacidad(const TCapacidad& capacidad) {
   if (!capacidad.Valida) return {};
-  return (capacidad.Faltan ? u" Faltan " : u" Libre ") + TallaStr(capacidad.Bytes);
+  return Tr(capacidad.Faltan ? u" Faltan " : u" Libre ") + TallaStr(capacidad.Bytes);
 }
 
 std::u16string TextoVelocidad(const TVelocidad& velocidad) {
   if (velocidad.Error != 0) return TextoError(velocidad.Error);
   if (velocidad.BytesSegundo == 0) return {};
-  return TallaStr(velocidad.BytesSegundo) + u"/Seg. Termina " +
+  return TallaStr(velocidad.BytesSegundo) + Tr(u"/Seg. Termina ") +
          platform::FormatLongTime(velocidad.Termina);
 }
 
@@ -31,10 +32,10 @@ std::u16string TextoPasosOmitidos(std::uint8_t pasos) {
   const bool reserva = omitido(TPasoOpcional::Reserva);
   const bool solo_lectura = omitido(TPasoOpcional::SoloLectura);
   if (!reserva && !solo_lectura) return {};
-  std::u16string texto = u"El controlador de esta memoria no permite ";
-  if (reserva) texto += u"reservar espacio: se escribe sin reservarlo";
-  if (reserva && solo_lectura) texto += u"; tampoco permite ";
-  if (solo_lectura) texto += u"marcar archivos de solo lectura: se copian sin marcar";
+  std::u16string texto = Tr(u"El controlador de esta memoria no permite ");
+  if (reserva) texto += Tr(u"reservar espacio: se escribe sin reservarlo");
+  if (reserva && solo_lectura) texto += Tr(u"; tampoco permite ");
+  if (solo_lectura) texto += Tr(u"marcar archivos de solo lectura: se copian sin marcar");
   return texto + u".";
 }
 
@@ -42,8 +43,8 @@ std::u16string NombreConMontaje(const THRec& rec) {
   std::u16string nombre = rec.Nombre + u" (" + rec.Letra + u")";
   if (!rec.NombrePuerto.empty()) nombre = rec.NombrePuerto + u": " + nombre;
   if (rec.Montaje.empty()) return nombre;
-  nombre += u" en " + platform::DecodeName(rec.Montaje);
-  if (rec.Montaje == "/") nombre += u" (sistema)";
+  nombre += Tr(u" en ") + platform::DecodeName(rec.Montaje);
+  if (rec.Montaje == "/") nombre += Tr(u" (sistema)");
   // A port the user has named is known by that name; one without says its path.
   if (rec.NombrePuerto.empty() && !rec.Puerto.empty())
     nombre += u" [" + platform::DecodeName(rec.Puerto) + u"]";

@@ -1,5 +1,7 @@
 #include "app/NombresEstado.h"
 
+#include "app/Idioma.h"
+
 const char* EstadoJson(TEstado estado) {
   switch (estado) {
     case TEstado::Reposo:
@@ -25,23 +27,23 @@ const char* EstadoJson(TEstado estado) {
 std::u16string EstadoTexto(TEstado estado, bool es_origen) {
   switch (estado) {
     case TEstado::Reposo:
-      return u"en reposo";
+      return Tr(u"en reposo");
     case TEstado::EnCola:
-      return u"en cola";
+      return Tr(u"en cola");
     case TEstado::Escribiendo:
-      return es_origen ? u"leyendo" : u"escribiendo";
+      return es_origen ? Tr(u"leyendo") : Tr(u"escribiendo");
     case TEstado::Sincronizando:
-      return u"sincronizando";
+      return Tr(u"sincronizando");
     case TEstado::Verificando:
-      return u"verificando";
+      return Tr(u"verificando");
     case TEstado::Terminado:
-      return u"terminado";
+      return Tr(u"terminado");
     case TEstado::Fallido:
-      return u"fallido";
+      return Tr(u"fallido");
     case TEstado::Quitado:
-      return u"quitado";
+      return Tr(u"quitado");
   }
-  return u"desconocido";
+  return Tr(u"desconocido");
 }
 
 TResultado ResultadoDe(const TInstantanea& foto, bool con_omisiones) {
@@ -89,19 +91,19 @@ const char* ResultadoJson(TResultado resultado) {
 std::u16string ResultadoTexto(TResultado resultado) {
   switch (resultado) {
     case TResultado::Verificado:
-      return u"verificado";
+      return Tr(u"verificado");
     case TResultado::Terminado:
-      return u"terminado";
+      return Tr(u"terminado");
     case TResultado::ConOmisiones:
-      return u"terminado con omitidos";
+      return Tr(u"terminado con omitidos");
     case TResultado::Fallido:
-      return u"fallido";
+      return Tr(u"fallido");
     case TResultado::Quitado:
-      return u"quitado";
+      return Tr(u"quitado");
     case TResultado::Cancelado:
-      return u"cancelado";
+      return Tr(u"cancelado");
     case TResultado::EnCurso:
       break;
   }
-  return u"sin terminar";
+  return Tr(u"sin terminar");
 }

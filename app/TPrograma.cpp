@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "app/Idioma.h"
 #include "app/SinCopiar.h"
 #include "app/PintarDispositivo.h"
 #include "app/TallaStr.h"
@@ -156,8 +157,8 @@ void TPrograma::TerminarDispositivos() {
 
 bool TPrograma::PuedeCerrar() {
   if (!TrabajoEnCurso() || !Confirmar) return true;
-  return Confirmar(u"Hay memorias sin terminar. Si cierra ahora, lo que falta no se copia y los "
-                   u"archivos a medio copiar se borran. ¿Cerrar?");
+  return Confirmar(Tr(u"Hay memorias sin terminar. Si cierra ahora, lo que falta no se copia y "
+                      u"los archivos a medio copiar se borran. ¿Cerrar?"));
 }
 
 bool TPrograma::TrabajoEnCurso() const {

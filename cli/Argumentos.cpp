@@ -1,5 +1,7 @@
 #include "cli/Argumentos.h"
 
+#include "app/Idioma.h"
+
 #include <string>
 #include <string_view>
 
@@ -90,11 +92,11 @@ bool Admite(TComando comando, std::string_view opcion) {
 bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argumentos,
                     std::string* error) {
   *argumentos = TArgumentos();
-  if (palabras.empty()) return Fallar(error, "falta la orden");
+  if (palabras.empty()) return Fallar(error, Tr("falta la orden"));
   const std::string_view primera = palabras[0];
   if (primera == "--help" || primera == "-h") return true;
   if (!LeerComando(primera, &argumentos->Comando)) {
-    return Fallar(error, "orden desconocida: " + std::string(primera));
+    return Fallar(error, Tr("orden desconocida: ") + std::string(primera));
   }
   const TComando comando = argumentos->Comando;
   const std::string nombre = NombreComando(comando);
@@ -117,7 +119,7 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
     const std::size_t igual = palabra.find('=');
     const std::string opcion = palabra.substr(0, igual);
     if (!Admite(comando, opcion)) {
-      return Fallar(error, nombre + " no admite la opción " + opcion);
+      return Fallar(error, TrFormato("%1 no admite la opción %2", {nombre, opcion}));
     }
     if (opcion == "--to") {
       std::string valor;
@@ -126,19 +128,19 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
       } else if (i + 1 < palabras.size()) {
         valor = palabras[++i];
       } else {
-        return Fallar(error, "a --to le falta el destino");
+        return Fallar(error, Tr("a --to le falta el destino"));
       }
-      if (valor.empty()) return Fallar(error, "--to con un destino vacío");
+      if (valor.empty()) return Fallar(error, Tr("--to con un destino vacío"));
       argumentos->Destinos.push_back(valor);
       continue;
     }
     if (opcion == "--serve") {
       if (!LeerPuerto(palabra, igual, &argumentos->Servir)) {
-        return Fallar(error, "--serve=PUERTO necesita un número de 1 a 65535");
+        return Fallar(error, Tr("--serve=PUERTO necesita un número de 1 a 65535"));
       }
       continue;
     }
-    if (igual != std::string::npos) return Fallar(error, opcion + " no lleva valor");
+    if (igual != std::string::npos) return Fallar(error, opcion + Tr(" no lleva valor"));
     if (opcion == "--json") {
       argumentos->Json = true;
     } else if (opcion == "--eject") {
@@ -149,7 +151,7 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
       argumentos->Parcial = true;
     } else if (opcion == "--verify" || opcion == "--no-verify") {
       if (argumentos->Verificar.has_value() && *argumentos->Verificar != (opcion == "--verify")) {
-        return Fallar(error, "--verify y --no-verify juntos");
+        return Fallar(error, Tr("--verify y --no-verify juntos"));
       }
       argumentos->Verificar = opcion == "--verify";
     }
@@ -158,71 +160,72 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
   const std::size_t operandos = argumentos->Operandos.size();
   switch (comando) {
     case TComando::Ayuda:
-      if (operandos != 0) return Fallar(error, "help no lleva argumentos");
+      if (operandos != 0) return Fallar(error, Tr("help no lleva argumentos"));
       break;
     case TComando::Unidades:
-      if (operandos != 0) return Fallar(error, "drives no lleva argumentos");
+      if (operandos != 0) return Fallar(error, Tr("drives no lleva argumentos"));
       break;
     case TComando::Copiar:
-      if (operandos == 0) return Fallar(error, "copy necesita al menos una RUTA que copiar");
+      if (operandos == 0) return Fallar(error, Tr("copy necesita al menos una RUTA que copiar"));
       break;
     case TComando::Listar:
-      if (operandos != 0) return Fallar(error, "list no lleva argumentos, solo --to DESTINO");
-      if (argumentos->Destinos.empty()) return Fallar(error, "list necesita --to DESTINO");
+      if (operandos != 0) return Fallar(error, Tr("list no lleva argumentos, solo --to DESTINO"));
+      if (argumentos->Destinos.empty()) return Fallar(error, Tr("list necesita --to DESTINO"));
       break;
     case TComando::Abrir:
-      if (operandos != 1) return Fallar(error, "open necesita un ARCHIVO.orsc, uno solo");
+      if (operandos != 1) return Fallar(error, Tr("open necesita un ARCHIVO.orsc, uno solo"));
       break;
     case TComando::Verificar:
-      if (operandos != 0) return Fallar(error, "verify no lleva argumentos, solo --to DESTINO");
+      if (operandos != 0) return Fallar(error, Tr("verify no lleva argumentos, solo --to DESTINO"));
       break;
     case TComando::Lote:
-      if (operandos == 0) return Fallar(error, "batch necesita al menos una RUTA que copiar");
+      if (operandos == 0) return Fallar(error, Tr("batch necesita al menos una RUTA que copiar"));
       break;
   }
   return true;
 }
 
 std::string Uso() {
-  return "Uso: orsanta-cli ORDEN [OPCIONES] [ARGUMENTOS]\n"
-         "\n"
-         "  drives [--json]\n"
-         "      Los volúmenes que el programa lista: unidad, etiqueta, serie, tipo, tamaño,\n"
-         "      espacio libre, sector y punto de montaje.\n"
-         "  copy [--to DESTINO]... [--verify|--no-verify] [--eject] [--allow-partial]\n"
-         "       [--serve[=PUERTO]] [--json] RUTA...\n"
-         "      Copia las RUTAS (archivos o carpetas de un mismo volumen, como al arrastrarlas)\n"
-         "      a los destinos, con las reglas del arrastre: listados, y lo que un destino ya\n"
-         "      tiene con la misma talla y el mismo minuto no se copia. Sin --to, a\n"
-         "      \"removable\".\n"
-         "  list --to DESTINO... [--serve[=PUERTO]] [--json]\n"
-         "      Crea el listado de cada destino.\n"
-         "  open [--verify|--no-verify] [--eject] [--allow-partial] [--serve[=PUERTO]] [--json]\n"
-         "       ARCHIVO.orsc\n"
-         "      Copia según una lista de copia guardada.\n"
-         "  verify [--to DESTINO]... [--serve[=PUERTO]] [--json]\n"
-         "      Lee de nuevo cada archivo que el manifiesto (orsanta.xxh128) de cada destino\n"
-         "      lista y lo compara, sin copiar nada: nombra los que faltan o difieren. Sin\n"
-         "      --to, a \"removable\".\n"
-         "  batch [--fixed] [--serve[=PUERTO]] [--json] RUTA...\n"
-         "      Modo por lotes, hasta Ctrl-C: cada memoria extraíble que se conecte recibe las\n"
-         "      RUTAS, se lee de nuevo y, verificada, se expulsa (udisks2, o se desmonta).\n"
-         "      Con --fixed, también los discos fijos que se monten (nunca los del sistema).\n"
-         "\n"
-         "DESTINO: la etiqueta de un volumen (todos los que la tengan), su número de serie\n"
-         "(8 dígitos hexadecimales), su punto de montaje, o \"removable\": todos los volúmenes\n"
-         "extraíbles salvo el de origen y el del sistema.\n"
-         "\n"
-         "  --eject      vacía, desmonta y apaga cada destino en cuanto termina\n"
-         "  --verify     lee de nuevo cada copia y la compara (como dicen los ajustes, si no)\n"
-         "  --no-verify  no la lee de nuevo\n"
-         "  --allow-partial  un destino sin espacio para todo recibe lo que quepa (sin esta\n"
-         "               opción no recibe nada y cuenta como fallido)\n"
-         "  --serve[=PUERTO]  sirve la página de estado y /status.json mientras la orden\n"
-         "               trabaja, en el PUERTO o en el de los ajustes\n"
-         "  --json       un objeto JSON por línea y por suceso\n"
-         "\n"
-         "Estado de salida: 0 todos los destinos terminados (o verificados); 1 alguno\n"
-         "fallido, quitado o que no coincide;\n"
-         "2 uso o datos incorrectos, sin haber escrito nada; 130 Ctrl-C; 143 SIGTERM.\n";
+  return Tr(
+      "Uso: orsanta-cli ORDEN [OPCIONES] [ARGUMENTOS]\n"
+      "\n"
+      "  drives [--json]\n"
+      "      Los volúmenes que el programa lista: unidad, etiqueta, serie, tipo, tamaño,\n"
+      "      espacio libre, sector y punto de montaje.\n"
+      "  copy [--to DESTINO]... [--verify|--no-verify] [--eject] [--allow-partial]\n"
+      "       [--serve[=PUERTO]] [--json] RUTA...\n"
+      "      Copia las RUTAS (archivos o carpetas de un mismo volumen, como al arrastrarlas)\n"
+      "      a los destinos, con las reglas del arrastre: listados, y lo que un destino ya\n"
+      "      tiene con la misma talla y el mismo minuto no se copia. Sin --to, a\n"
+      "      \"removable\".\n"
+      "  list --to DESTINO... [--serve[=PUERTO]] [--json]\n"
+      "      Crea el listado de cada destino.\n"
+      "  open [--verify|--no-verify] [--eject] [--allow-partial] [--serve[=PUERTO]] [--json]\n"
+      "       ARCHIVO.orsc\n"
+      "      Copia según una lista de copia guardada.\n"
+      "  verify [--to DESTINO]... [--serve[=PUERTO]] [--json]\n"
+      "      Lee de nuevo cada archivo que el manifiesto (orsanta.xxh128) de cada destino\n"
+      "      lista y lo compara, sin copiar nada: nombra los que faltan o difieren. Sin\n"
+      "      --to, a \"removable\".\n"
+      "  batch [--fixed] [--serve[=PUERTO]] [--json] RUTA...\n"
+      "      Modo por lotes, hasta Ctrl-C: cada memoria extraíble que se conecte recibe las\n"
+      "      RUTAS, se lee de nuevo y, verificada, se expulsa (udisks2, o se desmonta).\n"
+      "      Con --fixed, también los discos fijos que se monten (nunca los del sistema).\n"
+      "\n"
+      "DESTINO: la etiqueta de un volumen (todos los que la tengan), su número de serie\n"
+      "(8 dígitos hexadecimales), su punto de montaje, o \"removable\": todos los volúmenes\n"
+      "extraíbles salvo el de origen y el del sistema.\n"
+      "\n"
+      "  --eject      vacía, desmonta y apaga cada destino en cuanto termina\n"
+      "  --verify     lee de nuevo cada copia y la compara (como dicen los ajustes, si no)\n"
+      "  --no-verify  no la lee de nuevo\n"
+      "  --allow-partial  un destino sin espacio para todo recibe lo que quepa (sin esta\n"
+      "               opción no recibe nada y cuenta como fallido)\n"
+      "  --serve[=PUERTO]  sirve la página de estado y /status.json mientras la orden\n"
+      "               trabaja, en el PUERTO o en el de los ajustes\n"
+      "  --json       un objeto JSON por línea y por suceso\n"
+      "\n"
+      "Estado de salida: 0 todos los destinos terminados (o verificados); 1 alguno\n"
+      "fallido, quitado o que no coincide;\n"
+      "2 uso o datos incorrectos, sin haber escrito nada; 130 Ctrl-C; 143 SIGTERM.\n");
 }

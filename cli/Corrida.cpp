@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "app/Idioma.h"
 #include "app/TallaStr.h"
 #include "cli/Salida.h"
 #include "platform/drives.h"
@@ -52,10 +53,10 @@ void TCorrida::DecidirSinEspacio(bool parcial) {
   cli_.Programa().ConservarSinEspacio = [this, parcial](const std::vector<TSinEspacio>& faltas) {
     for (const TSinEspacio& falta : faltas) {
       Avisar(NombreUnidad(falta.Hilo->GetAppRec()) +
-             ": no cabe todo lo que queda por copiar, faltan " +
+             Tr(": no cabe todo lo que queda por copiar, faltan ") +
              platform::ToUtf8(TallaStr(falta.Faltan)) +
-             (parcial ? "; se copia lo que quepa"
-                      : "; no se le copia nada (--allow-partial copia lo que quepa)"));
+             Tr(parcial ? "; se copia lo que quepa"
+                        : "; no se le copia nada (--allow-partial copia lo que quepa)"));
       if (!parcial) sin_espacio_.insert(falta.Hilo->GetId());
     }
     return parcial;
@@ -128,7 +129,7 @@ int TCorrida::Seguir(const std::shared_ptr<TDHilo>& origen,
       if (P.Entorno->Env->CurrentDrives()->GetDriveType(origen_.Rec.Montaje) ==
           platform::DRIVE_NO_ROOT_DIR) {
         origen_perdido_ = true;
-        Avisar("el volumen de origen " + origen_.Rec.Montaje + " ya no está montado");
+        Avisar(TrFormato("el volumen de origen %1 ya no está montado", {origen_.Rec.Montaje}));
         Cancelar();
         break;
       }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/Idioma.h"
 #include "platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -38,21 +39,22 @@ bool LeerEntradas(const std::vector<std::string>& operandos,
     std::string montaje;
     std::u16string camino;
     if (!platform::ToDrivePath(ruta, &montaje, &camino)) {
-      *error = operando + ": no está en ningún volumen montado";
+      *error = operando + Tr(": no está en ningún volumen montado");
       return false;
     }
     // The volume that holds it is the one mounted there, not one the table leaves out (a
     // tmpfs, /dev) mounted below it.
     struct stat volumen;
     if (stat(montaje.c_str(), &volumen) != 0 || volumen.st_dev != datos.st_dev) {
-      *error = operando + ": está en un sistema de archivos que el programa no lista";
+      *error = operando + Tr(": está en un sistema de archivos que el programa no lista");
       return false;
     }
     if (montaje_origen.empty()) {
       montaje_origen = montaje;
     } else if (montaje != montaje_origen) {
-      *error = operando + ": está en " + montaje + " y la copia lee de " + montaje_origen +
-               "; las rutas de una copia deben estar en un mismo volumen";
+      *error = operando + TrFormato(": está en %1 y la copia lee de %2; las rutas de una copia "
+                                    "deben estar en un mismo volumen",
+                                    {montaje, montaje_origen});
       return false;
     }
     entradas->Rutas.push_back(ruta);
@@ -61,8 +63,8 @@ bool LeerEntradas(const std::vector<std::string>& operandos,
     if (hilo->GetAppRec().Montaje == montaje_origen) entradas->Origen = hilo;
   }
   if (!entradas->Origen) {
-    *error = montaje_origen + ": el programa no lista este volumen (orsanta-cli drives muestra "
-             "los que lista)";
+    *error = montaje_origen + Tr(": el programa no lista este volumen (orsanta-cli drives "
+                                 "muestra los que lista)");
     return false;
   }
   return true;

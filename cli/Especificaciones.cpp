@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Idioma.h"
 #include "cli/Entradas.h"
 #include "platform/paths.h"
 
@@ -54,8 +55,8 @@ bool ElegirDestinos(const std::vector<std::string>& especificaciones,
         }
       }
       if (encontrados.empty()) {
-        *error = "removable: no hay ningún volumen extraíble aparte del de origen y el del "
-                 "sistema";
+        *error = Tr("removable: no hay ningún volumen extraíble aparte del de origen y el del "
+                    "sistema");
         return false;
       }
     } else if (spec[0] == '/') {
@@ -64,7 +65,7 @@ bool ElegirDestinos(const std::vector<std::string>& especificaciones,
         if (lista[i]->GetAppRec().Montaje == montaje) encontrados.push_back(i);
       }
       if (encontrados.empty()) {
-        *error = spec + ": ningún volumen que el programa lista está montado ahí";
+        *error = spec + Tr(": ningún volumen que el programa lista está montado ahí");
         return false;
       }
     } else {
@@ -83,19 +84,19 @@ bool ElegirDestinos(const std::vector<std::string>& especificaciones,
         }
       }
       if (encontrados.empty()) {
-        *error = spec + ": ningún volumen tiene esa etiqueta ni ese número de serie "
-                        "(orsanta-cli drives muestra los volúmenes)";
+        *error = spec + Tr(": ningún volumen tiene esa etiqueta ni ese número de serie "
+                           "(orsanta-cli drives muestra los volúmenes)");
         return false;
       }
     }
     for (const std::size_t i : encontrados) {
       if (spec != "removable" && lista[i].get() == origen) {
-        *error = spec + ": es el volumen de origen de la copia";
+        *error = spec + Tr(": es el volumen de origen de la copia");
         return false;
       }
       // A copy never writes the system's own volume; refused here, before anything is done.
       if (origen != nullptr && unidades.IsSystemDisk(lista[i]->GetAppRec().Montaje)) {
-        *error = spec + ": está en el disco del sistema: no se copia en él";
+        *error = spec + Tr(": está en el disco del sistema: no se copia en él");
         return false;
       }
       elegidos[i] = true;

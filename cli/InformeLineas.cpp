@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "app/FechaIso.h"
+#include "app/Idioma.h"
 #include "app/NombresEstado.h"
 #include "app/TextoError.h"
 #include "app/UnidadJson.h"
@@ -22,10 +23,10 @@ class TInformeLineas final : public TInforme {
   explicit TInformeLineas(std::FILE* salida) : salida_(salida) {}
 
   void Inicio(const TSeguido& origen, const std::vector<TSeguido>& destinos) override {
-    Linea("origen " + NombreUnidad(origen.Rec) + " en " + origen.Rec.Montaje);
+    Linea(Tr("origen ") + NombreUnidad(origen.Rec) + Tr(" en ") + origen.Rec.Montaje);
     for (const TSeguido& d : destinos) {
-      Linea("destino " + NombreUnidad(d.Rec) + ", serie " + SerieTexto(d.Rec.ID) + ", en " +
-            d.Rec.Montaje);
+      Linea(Tr("destino ") + NombreUnidad(d.Rec) + Tr(", serie ") + SerieTexto(d.Rec.ID) +
+            Tr(", en ") + d.Rec.Montaje);
     }
     proximo_ = Reloj::now() + kCadaProgreso;
   }
@@ -39,9 +40,9 @@ class TInformeLineas final : public TInforme {
   void Error(const TSeguido& seguido) override {
     const std::u16string& archivo =
         seguido.EsOrigen ? seguido.Foto.Muestra.ONombre : seguido.Foto.Muestra.DNombre;
-    std::string linea = NombreUnidad(seguido.Rec) + ": error " +
+    std::string linea = NombreUnidad(seguido.Rec) + Tr(": error ") +
                         platform::ToUtf8(TextoError(seguido.Foto.LEC));
-    if (!archivo.empty()) linea += " en " + platform::ToUtf8(NombreConBarras(archivo));
+    if (!archivo.empty()) linea += Tr(" en ") + platform::ToUtf8(NombreConBarras(archivo));
     Linea(linea);
   }
 
@@ -61,7 +62,7 @@ class TInformeLineas final : public TInforme {
   }
 
   void Cancelacion(int senal) override {
-    Linea(std::string("cancelado por ") + NombreSenal(senal));
+    Linea(Tr("cancelado por ") + NombreSenal(senal));
   }
 
   void Resumen(const TSeguido&, const std::vector<TSeguido>& destinos, int estado) override {
@@ -70,8 +71,9 @@ class TInformeLineas final : public TInforme {
       Linea(NombreUnidad(d.Rec) + ": " + TextoSituacion(d));
       if (Completo(d.Resultado)) ++terminados;
     }
-    Linea("terminados " + std::to_string(terminados) + " de " + std::to_string(destinos.size()) +
-          " destinos; estado de salida " + std::to_string(estado));
+    Linea(TrFormato("terminados %1 de %2 destinos; estado de salida %3",
+                    {std::to_string(terminados), std::to_string(destinos.size()),
+                     std::to_string(estado)}));
   }
 
  private:

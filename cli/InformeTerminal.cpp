@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cli/Informe.h"
+#include "app/Idioma.h"
 #include "cli/Senales.h"
 #include "cli/TextoProgreso.h"
 
@@ -55,10 +56,10 @@ class TInformeTerminal final : public TInforme {
     const auto terminados = std::count_if(destinos.begin(), destinos.end(), [](const auto& d) {
       return Completo(d.Resultado);
     });
-    std::string linea = "Terminados " + std::to_string(terminados) + " de " +
-                        std::to_string(destinos.size()) + " destinos";
-    if (senal_ != 0) linea += std::string(", cancelado por ") + NombreSenal(senal_);
-    linea += "; estado de salida " + std::to_string(estado) + "\n";
+    std::string linea = TrFormato("Terminados %1 de %2 destinos",
+                                  {std::to_string(terminados), std::to_string(destinos.size())});
+    if (senal_ != 0) linea += Tr(", cancelado por ") + NombreSenal(senal_);
+    linea += Tr("; estado de salida ") + std::to_string(estado) + "\n";
     std::fputs(linea.c_str(), salida_);
     std::fflush(salida_);
   }
@@ -68,7 +69,7 @@ class TInformeTerminal final : public TInforme {
     std::string nombre = NombreUnidad(seguido.Rec);
     nombre += std::string(ancho_nombre_ - std::min(ancho_nombre_, Columnas(nombre)), ' ');
     const int porcentaje = Porcentaje(seguido);
-    std::string linea = (seguido.EsOrigen ? "origen  " : "destino ") + nombre + " " +
+    std::string linea = Tr(seguido.EsOrigen ? "origen  " : "destino ") + nombre + " " +
                         Barra(porcentaje, kAnchoBarra) + " ";
     const std::string cifra = std::to_string(porcentaje);
     linea += std::string(3 - std::min<std::size_t>(3, cifra.size()), ' ') + cifra + "%";
@@ -99,8 +100,8 @@ class TInformeTerminal final : public TInforme {
       const auto terminados =
           std::count_if(destinos.begin() + static_cast<std::ptrdiff_t>(caben), destinos.end(),
                         [](const TSeguido& d) { return Completo(d.Resultado); });
-      agregar("... y " + std::to_string(destinos.size() - caben) + " destinos más, " +
-              std::to_string(terminados) + " terminados");
+      agregar(TrFormato("... y %1 destinos más, %2 terminados",
+                        {std::to_string(destinos.size() - caben), std::to_string(terminados)}));
     }
     std::fwrite(texto.data(), 1, texto.size(), salida_);
     std::fflush(salida_);

@@ -11,6 +11,7 @@
 
 #include "app/CuentasLote.h"
 #include "app/FechaIso.h"
+#include "app/Idioma.h"
 #include "app/Json.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
@@ -34,7 +35,7 @@ namespace {
 int Salir(TProgramaCli& cli, int estado, bool pendiente = false) {
   const bool cerrado = cli.Cerrar(cli.LimiteCierre());
   if (!cerrado || pendiente) {
-    if (!cerrado) Avisar("un dispositivo no respondió al terminar");
+    if (!cerrado) Avisar(Tr("un dispositivo no respondió al terminar"));
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(estado);
@@ -171,23 +172,24 @@ void InformarComprobacion(const TComprobado& c, bool json) {
   }
   const std::string quien = NombreUnidad(c.Rec) + ": ";
   if (resultado == TResultado::Verificado) {
-    EscribirLinea(quien + "verificado, " + std::to_string(comprobacion.Archivos) +
-                  " archivos, " + platform::ToUtf8(TallaStr(comprobacion.Pos)));
+    EscribirLinea(quien + TrFormato(Tr("verificado, %1 archivos, %2"),
+                                    {std::to_string(comprobacion.Archivos),
+                                     platform::ToUtf8(TallaStr(comprobacion.Pos))}));
   } else if (resultado == TResultado::Quitado) {
-    EscribirLinea(quien + "quitado antes de terminar la verificación");
+    EscribirLinea(quien + Tr("quitado antes de terminar la verificación"));
   } else if (resultado == TResultado::Cancelado) {
-    EscribirLinea(quien + "verificación cancelada");
+    EscribirLinea(quien + Tr("verificación cancelada"));
   } else if (!comprobacion.Fallidos.empty()) {
-    EscribirLinea(quien + std::to_string(comprobacion.Fallidos.size()) +
-                  " archivos no coinciden con el manifiesto:");
+    EscribirLinea(quien + TrFormato(Tr("%1 archivos no coinciden con el manifiesto:"),
+                                    {std::to_string(comprobacion.Fallidos.size())}));
     for (const TArchivoFallido& f : comprobacion.Fallidos) {
-      EscribirLinea(std::string("  ") + FallaTexto(f.Falla) + ": " +
+      EscribirLinea("  " + Tr(FallaTexto(f.Falla)) + ": " +
                     platform::ToUtf8(NombreConBarras(f.Nombre)));
     }
   } else {
-    std::string linea = quien + "fallido " + platform::ToUtf8(TextoError(c.Foto.LEC));
+    std::string linea = quien + Tr("fallido ") + platform::ToUtf8(TextoError(c.Foto.LEC));
     if (!c.Foto.Muestra.DNombre.empty()) {
-      linea += " en " + platform::ToUtf8(NombreConBarras(c.Foto.Muestra.DNombre));
+      linea += Tr(" en ") + platform::ToUtf8(NombreConBarras(c.Foto.Muestra.DNombre));
     }
     EscribirLinea(linea);
   }
@@ -199,9 +201,9 @@ int OrdenUnidades(const TArgumentos& argumentos) {
   TProgramaCli cli;
   TPrograma& P = cli.Programa();
   const auto unidades = P.Entorno->Env->CurrentDrives();
-  std::vector<std::vector<std::string>> filas = {{"UNIDAD", "ETIQUETA", "SERIE", "TIPO", "TAMAÑO",
-                                                  "LIBRE", "SECTOR", "MONTAJE", "PUERTO",
-                                                  "RANURA"}};
+  std::vector<std::vector<std::string>> filas = {
+      {Tr("UNIDAD"), Tr("ETIQUETA"), Tr("SERIE"), Tr("TIPO"), Tr("TAMAÑO"), Tr("LIBRE"),
+       Tr("SECTOR"), Tr("MONTAJE"), Tr("PUERTO"), Tr("RANURA")}};
   for (const auto& hilo : P.DList) {
     const THRec rec = hilo->GetAppRec();
     platform::VolumeIdentity identidad;
@@ -227,8 +229,8 @@ int OrdenUnidades(const TArgumentos& argumentos) {
       EscribirLinea(objeto.Texto());
     } else {
       filas.push_back({platform::ToUtf8(rec.Letra),
-                       legible ? platform::ToUtf8(etiqueta) : "(sin etiqueta legible)",
-                       SerieTexto(rec.ID), TipoTexto(tipo), platform::ToUtf8(TallaStr(total)),
+                       legible ? platform::ToUtf8(etiqueta) : Tr("(sin etiqueta legible)"),
+                       SerieTexto(rec.ID), Tr(TipoTexto(tipo)), platform::ToUtf8(TallaStr(total)),
                        platform::ToUtf8(TallaStr(libre)), std::to_string(rec.SectorSize),
                        rec.Montaje, rec.Puerto, platform::ToUtf8(rec.NombrePuerto)});
     }
@@ -265,8 +267,9 @@ int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales) {
   corrida.DecidirSinEspacio(argumentos.Parcial);
   const TResultadoCopia copia = P.Copiar(entradas.Rutas, destinos, TModoCopia::Agregar, nullptr);
   if (copia.Origen != entradas.Origen) {
-    Avisar(Mensaje(cli, "el programa no tomó " + entradas.Origen->GetAppRec().Montaje +
-                            " como origen: " + platform::ToUtf8(copia.Aviso)));
+    Avisar(Mensaje(cli, TrFormato(Tr("el programa no tomó %1 como origen: %2"),
+                                  {entradas.Origen->GetAppRec().Montaje,
+                                   platform::ToUtf8(copia.Aviso)})));
     return Salir(cli, kSalidaUso);
   }
   // The destinations named are checked before: one refused now went into error or was pulled
@@ -301,10 +304,10 @@ int OrdenListar(const TArgumentos& argumentos) {
       CamposUnidad(objeto, rec);
       EscribirLinea(objeto.Logico("ok", escrito).Nombre("file", ruta).Texto());
     } else if (escrito) {
-      EscribirLinea(NombreUnidad(rec) + ": listado escrito en " + ruta);
+      EscribirLinea(NombreUnidad(rec) + Tr(": listado escrito en ") + ruta);
     }
     if (!escrito)
-      Avisar(NombreUnidad(rec) + ": no se pudo escribir el listado " + ruta + " (" +
+      Avisar(NombreUnidad(rec) + Tr(": no se pudo escribir el listado ") + ruta + " (" +
              platform::ToUtf8(listado.Motivo) + ")");
   }
   return Salir(cli, estado);
@@ -318,7 +321,7 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   const std::string ruta = RutaAbsoluta(argumentos.Operandos[0]);
   struct stat datos;
   if (stat(ruta.c_str(), &datos) != 0 || !S_ISREG(datos.st_mode) || access(ruta.c_str(), R_OK)) {
-    Avisar(argumentos.Operandos[0] + ": no es un archivo que se pueda leer");
+    Avisar(argumentos.Operandos[0] + Tr(": no es un archivo que se pueda leer"));
     return Salir(cli, kSalidaUso);
   }
   const std::unique_ptr<TInforme> informe = ElegirInforme(argumentos.Json, stdout);
@@ -326,12 +329,12 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   corrida.DecidirSinEspacio(argumentos.Parcial);
   const TResultadoLista lista = P.AbrirLista(ruta);
   if (!P.OCopia && !corrida.SinEspacio().empty()) {
-    Avisar(argumentos.Operandos[0] + ": nada que copiar a los destinos que tienen espacio");
+    Avisar(argumentos.Operandos[0] + Tr(": nada que copiar a los destinos que tienen espacio"));
     return Salir(cli, kSalidaFallo);
   }
   if (!P.OCopia) {
     Avisar(Mensaje(cli, argumentos.Operandos[0] +
-                            ": no es una lista de copia, o su volumen de origen no está"));
+                            Tr(": no es una lista de copia, o su volumen de origen no está")));
     return Salir(cli, kSalidaUso);
   }
   // Those given work, those refused for lack of room, and those whose part of the list was left
@@ -339,7 +342,7 @@ int OrdenAbrir(const TArgumentos& argumentos, TSenales& senales) {
   const TUnidades& destinos = lista.Destinos;
   if (destinos.empty()) {
     Avisar(argumentos.Operandos[0] +
-           ": la lista no tiene nada que copiar a los volúmenes conectados");
+           Tr(": la lista no tiene nada que copiar a los volúmenes conectados"));
     return Salir(cli, kSalidaUso);
   }
   const int estado = corrida.Seguir(lista.Origen, destinos);
@@ -410,17 +413,17 @@ void InformarSuceso(const TSucesoLote& suceso, bool json) {
   std::string linea = NombreUnidad(suceso.Unidad) + ": ";
   switch (suceso.Tipo) {
     case TSucesoLote::TTipo::Dado:
-      linea += "recibe el lote";
+      linea += Tr("recibe el lote");
       break;
     case TSucesoLote::TTipo::Rechazado:
-      linea += "no recibe el lote: " + motivo;
+      linea += Tr("no recibe el lote: ") + motivo;
       break;
     case TSucesoLote::TTipo::Acabado:
       linea += platform::ToUtf8(ResultadoTexto(suceso.Resultado));
       if (!motivo.empty()) linea += ": " + motivo;
       break;
     case TSucesoLote::TTipo::Expulsado:
-      linea += motivo + ", puede retirarse";
+      linea += motivo + Tr(", puede retirarse");
       break;
     case TSucesoLote::TTipo::NoExpulsado:
       linea += motivo;
@@ -438,10 +441,11 @@ void InformarCuentas(const TCuentasLote& cuentas, bool json) {
     EscribirLinea(objeto.Texto());
     return;
   }
-  EscribirLinea("lote: " + std::to_string(cuentas.Verificados) + " verificadas, " +
-                std::to_string(cuentas.Terminados) + " terminadas sin verificar, " +
-                std::to_string(cuentas.Fallidos) + " fallidas, " +
-                std::to_string(cuentas.EnCurso) + " sin terminar");
+  EscribirLinea(TrFormato("lote: %1 verificadas, %2 terminadas sin verificar, %3 fallidas, "
+                          "%4 sin terminar",
+                          {std::to_string(cuentas.Verificados),
+                           std::to_string(cuentas.Terminados), std::to_string(cuentas.Fallidos),
+                           std::to_string(cuentas.EnCurso)}));
 }
 
 }  // namespace
@@ -460,8 +464,9 @@ int OrdenLote(const TArgumentos& argumentos, TSenales& senales) {
   }
   const TResultadoCopia copia = P.Copiar(entradas.Rutas, {}, TModoCopia::Agregar, nullptr);
   if (copia.Origen != entradas.Origen) {
-    Avisar(Mensaje(cli, "el programa no tomó " + entradas.Origen->GetAppRec().Montaje +
-                            " como origen: " + platform::ToUtf8(copia.Aviso)));
+    Avisar(Mensaje(cli, TrFormato(Tr("el programa no tomó %1 como origen: %2"),
+                                  {entradas.Origen->GetAppRec().Montaje,
+                                   platform::ToUtf8(copia.Aviso)})));
     return Salir(cli, kSalidaUso);
   }
   const TResultadoLote lote = P.ModoLote(true, argumentos.Fijos);
@@ -469,7 +474,7 @@ int OrdenLote(const TArgumentos& argumentos, TSenales& senales) {
     Avisar(platform::ToUtf8(lote.Aviso));
     return Salir(cli, kSalidaUso);
   }
-  Avisar("lote: esperando memorias; Ctrl-C termina");
+  Avisar(Tr("lote: esperando memorias; Ctrl-C termina"));
 
   const auto intervalo = cli.Intervalo();
   int senal = 0;

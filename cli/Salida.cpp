@@ -1,5 +1,6 @@
 #include "cli/Salida.h"
 
+#include "app/Idioma.h"
 #include "app/TextoError.h"
 #include "app/UnidadJson.h"
 #include "cli/Senales.h"
@@ -19,21 +20,24 @@ int EstadoCopia(const std::vector<TSeguido>& destinos, int senal, bool origen_pe
 void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
   for (const TSeguido& d : destinos) {
     const std::string quien = "orsanta-cli: " + platform::ToUtf8(d.Rec.Nombre) + " (" +
-                              platform::ToUtf8(d.Rec.Letra) + ", serie " + SerieTexto(d.Rec.ID) +
+                              platform::ToUtf8(d.Rec.Letra) + Tr(", serie ") +
+                              SerieTexto(d.Rec.ID) +
                               ", " + d.Rec.Montaje + "): ";
     std::string linea;
     switch (d.Resultado) {
       case TResultado::Fallido:
-        linea = quien + "fallido " + platform::ToUtf8(TextoError(d.Error));
-        if (!d.Archivo.empty()) linea += " en " + platform::ToUtf8(NombreConBarras(d.Archivo));
+        linea = quien + Tr("fallido ") + platform::ToUtf8(TextoError(d.Error));
+        if (!d.Archivo.empty())
+          linea += Tr(" en ") + platform::ToUtf8(NombreConBarras(d.Archivo));
         break;
       case TResultado::Quitado:
-        linea = quien + "quitado antes de terminar";
+        linea = quien + Tr("quitado antes de terminar");
         break;
       case TResultado::ConOmisiones:
         for (const TOmision& omision : d.Omitidos) {
           if (!linea.empty()) linea += "\n";
-          linea += quien + "no se copia " + platform::ToUtf8(NombreConBarras(omision.DNombre)) +
+          linea += quien + Tr("no se copia ") +
+                   platform::ToUtf8(NombreConBarras(omision.DNombre)) +
                    ": " + platform::ToUtf8(omision.Motivo);
         }
         break;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Idioma.h"
 #include "app/LineaDispositivo.h"
 #include "app/NombresEstado.h"
 #include "app/TextoError.h"
@@ -44,7 +45,7 @@ std::string TextoSituacion(const TSeguido& seguido) {
     case TExpulsado::No:
       break;
     case TExpulsado::EnCurso:
-      texto += u", expulsando";
+      texto += Tr(u", expulsando");
       break;
     case TExpulsado::Si:
     case TExpulsado::Fallo:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/Argumentos.h"
+#include "app/Idioma.h"
 #include "cli/Ordenes.h"
 #include "cli/Salida.h"
 #include "cli/Senales.h"
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
   std::string error;
   if (!LeerArgumentos(palabras, &argumentos, &error)) {
     Avisar(error);
-    std::fputs("orsanta-cli --help muestra el uso\n", stderr);
+    std::fputs(Tr("orsanta-cli --help muestra el uso\n").c_str(), stderr);
     return kSalidaUso;
   }
   switch (argumentos.Comando) {

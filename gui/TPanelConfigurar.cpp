@@ -14,11 +14,15 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/Idioma.h"
 #include "app/TPrograma.h"
 #include "gui/TCajaColor.h"
 #include "gui/TDelegadoVariables.h"
 
 namespace {
+
+// A text of the program's in its language (app/Idioma.h).
+QString TrQ(const char* espanol) { return QString::fromStdString(Tr(std::string_view(espanol))); }
 
 constexpr int kAlto = 226;
 constexpr QSize kTallaCaja(62, 41);
@@ -43,12 +47,12 @@ QGroupBox* GrupoColores(TColores& colores, QWidget* parent) {
       {"PaintBoxColorDestino", "Destino", colores.ColorDestino},
       {"PaintBoxColorError", "Error", colores.ColorError},
   };
-  auto* grupo = new QGroupBox(QStringLiteral("Colores"), parent);
+  auto* grupo = new QGroupBox(TrQ("Colores"), parent);
   grupo->setObjectName(QStringLiteral("GroupBoxColores"));
   auto* columna = new QVBoxLayout(grupo);
   columna->setContentsMargins(6, 4, 6, 4);
   for (const Caja& caja : cajas) {
-    auto* widget = new TCajaColor(caja.color, QString::fromLatin1(caja.etiqueta), grupo);
+    auto* widget = new TCajaColor(caja.color, TrQ(caja.etiqueta), grupo);
     widget->setObjectName(QString::fromLatin1(caja.nombre));
     widget->setFixedSize(kTallaCaja);
     columna->addWidget(widget);
@@ -59,8 +63,8 @@ QGroupBox* GrupoColores(TColores& colores, QWidget* parent) {
 QTableWidget* EditorVariables(QWidget* parent) {
   auto* editor = new QTableWidget(std::size(kVariables), 2, parent);
   editor->setObjectName(QStringLiteral("ValueListEditorVariables"));
-  editor->setToolTip(QStringLiteral("Presione enter para validar sus datos."));
-  editor->setHorizontalHeaderLabels({QStringLiteral("Variables"), QStringLiteral("Valores")});
+  editor->setToolTip(TrQ("Presione enter para validar sus datos."));
+  editor->setHorizontalHeaderLabels({TrQ("Variables"), TrQ("Valores")});
   editor->verticalHeader()->hide();
   editor->verticalHeader()->setDefaultSectionSize(kAltoFila);
   editor->horizontalHeader()->setFixedHeight(kAltoFila);
@@ -72,7 +76,7 @@ QTableWidget* EditorVariables(QWidget* parent) {
                           QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
   int fila = 0;
   for (const char* variable : kVariables) {
-    auto* clave = new QTableWidgetItem(QString::fromUtf8(variable));
+    auto* clave = new QTableWidgetItem(TrQ(variable));
     clave->setFlags(clave->flags() & ~Qt::ItemIsEditable);
     editor->setItem(fila, 0, clave);
     editor->setItem(fila, 1, new QTableWidgetItem());
@@ -97,8 +101,8 @@ TPanelConfigurar::TPanelConfigurar(TPrograma& programa, QWidget* parent)
       1, new TDelegadoVariables([this](int f, const QString& texto) { Validar(f, texto); },
                                 editor_));
   fila->addWidget(editor_, 1);
-  addTab(pagina, QStringLiteral("Configurar"));
-  addTab(PaginaInformes(), QStringLiteral("Informes"));
+  addTab(pagina, TrQ("Configurar"));
+  addTab(PaginaInformes(), TrQ("Informes"));
 }
 
 QWidget* TPanelConfigurar::PaginaInformes() {
@@ -115,7 +119,7 @@ QWidget* TPanelConfigurar::PaginaInformes() {
   cuentas_informes_->setObjectName(QStringLiteral("LabelCuentasInformes"));
   cuentas_informes_->setWordWrap(true);
   columna->addWidget(cuentas_informes_);
-  abrir_informes_ = new QPushButton(QStringLiteral("Abrir carpeta"), pagina);
+  abrir_informes_ = new QPushButton(TrQ("Abrir carpeta"), pagina);
   abrir_informes_->setObjectName(QStringLiteral("ButtonAbrirInformes"));
   connect(abrir_informes_, &QPushButton::clicked, this, [this] { AbrirInformes(); });
   columna->addWidget(abrir_informes_, 0, Qt::AlignLeft);
@@ -129,7 +133,7 @@ void TPanelConfigurar::AbrirInformes() {
   std::error_code error;
   std::filesystem::create_directories(carpeta, error);
   if (error || !QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(carpeta.c_str())))) {
-    carpeta_informes_->setText(QStringLiteral("No se pudo abrir la carpeta de informes:\n") +
+    carpeta_informes_->setText(TrQ("No se pudo abrir la carpeta de informes:\n") +
                                QFile::decodeName(carpeta.c_str()));
   }
 }
@@ -140,13 +144,13 @@ void TPanelConfigurar::showEvent(QShowEvent* event) {
   const std::string& carpeta = programa_.Informe.Carpeta();
   carpeta_informes_->setText(
       carpeta.empty()
-          ? QStringLiteral("No hay carpeta para los informes (falta HOME).")
-          : QStringLiteral("Informe de cada trabajo (informe.csv, informe.jsonl) en:\n") +
+          ? TrQ("No hay carpeta para los informes (falta HOME).")
+          : TrQ("Informe de cada trabajo (informe.csv, informe.jsonl) en:\n") +
                 QFile::decodeName(carpeta.c_str()));
   abrir_informes_->setEnabled(!carpeta.empty());
   const TCuentasInforme hoy = programa_.Informe.CuentasDelDia(programa_.Entorno->Env->Now());
-  cuentas_informes_->setText(QStringLiteral("Hoy: %1 verificadas, %2 terminadas sin verificar, "
-                                            "%3 fallidas o quitadas.")
+  cuentas_informes_->setText(TrQ("Hoy: %1 verificadas, %2 terminadas sin verificar, "
+                                 "%3 fallidas o quitadas.")
                                  .arg(hoy.Verificados)
                                  .arg(hoy.Terminados)
                                  .arg(hoy.Fallidos));

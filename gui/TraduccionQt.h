@@ -3,6 +3,7 @@
 
 class QCoreApplication;
 
-// Installs Qt's Spanish translation on `app` for as long as it lives. False when Qt's
-// translations are not installed: Qt's texts then stay in English and nothing else changes.
+// Installs Qt's translation for the program's language (app/Idioma.h) on `app` for as long as
+// it lives: Spanish, or none for English. False when the Spanish one is not installed: Qt's
+// texts then stay in English and nothing else changes.
 bool CargarTraduccionQt(QCoreApplication& app);

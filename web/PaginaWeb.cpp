@@ -7,6 +7,7 @@
 
 #include "app/CuentasLote.h"
 #include "app/FilaDispositivo.h"
+#include "app/Idioma.h"
 #include "app/LineaDispositivo.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr char16_t kContacto[] = u"<h3>Contacto: soporte@orsanta.example</h3>";
+constexpr char16_t kContacto[] = u"soporte@orsanta.example";
 constexpr int kRecargaMaxima = 3600;  // seconds
 
 // Texts from volumes, the system and the program are written as text, never as markup.
@@ -62,7 +63,7 @@ std::u16string GetWebStr(const TInstantanea& foto, bool expulsada) {
   if (expulsada) {
     final = PalabraEstado(TEstadoFila::Expulsado, false, true);
   } else if (foto.Estado == TEstado::Fallido) {
-    final = u"Fallido: " + TextoError(foto.LEC);
+    final = Tr(u"Fallido: ") + TextoError(foto.LEC);
   } else if (foto.Estado == TEstado::Quitado) {
     final = PalabraEstado(TEstadoFila::Quitado, foto.EsOrigen, false);
   } else if (foto.Estado == TEstado::Terminado) {
@@ -93,8 +94,10 @@ std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga) {
                           u"initial-scale=1\"></head><body><form method=\"post\" "
                           u"AUTOMPLETE=\"OFF\"><h1>" +
                           ImgLinux(P.IconoIco, P.RutaPrograma) + nombre +
-                          u"&nbspversi&oacute;n&nbsp" + EscaparHtml(VersionPrograma()) +
-                          u"</h1>" + kContacto + u"<h2>Dispositivos conectados:</h2><h3>";
+                          u"&nbsp" + Tr(u"versi&oacute;n") + u"&nbsp" +
+                          EscaparHtml(VersionPrograma()) + u"</h1><h3>" + Tr(u"Contacto: ") +
+                          kContacto + u"</h3><h2>" + Tr(u"Dispositivos conectados:") +
+                          u"</h2><h3>";
   const TVistaLote lote = P.VistaLote();
   for (const auto& hilo : hilos) {
     const TInstantanea foto = hilo->GetInstantanea();
@@ -104,8 +107,8 @@ std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga) {
   if (MostrarCuentasLote(lote.Activo, lote.Cuentas))
     pagina += u"</h3><h3>" + EscaparHtml(TextoCuentasLote(lote.Cuentas));
   const double ahora = P.Entorno->Env->Now();
-  pagina += u"</h3><h3>Fecha:" + EscaparHtml(platform::FormatShortDate(ahora)) +
-            u"&nbspHora:" + EscaparHtml(platform::FormatLongTime(ahora)) +
+  pagina += u"</h3><h3>" + Tr(u"Fecha:") + EscaparHtml(platform::FormatShortDate(ahora)) +
+            u"&nbsp" + Tr(u"Hora:") + EscaparHtml(platform::FormatLongTime(ahora)) +
             u"</h3></form></body></html>";
   return pagina;
 }

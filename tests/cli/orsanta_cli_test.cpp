@@ -195,7 +195,7 @@ class OrsantaCliTest : public ::testing::Test {
   std::unique_ptr<Proceso> Ejecutar(const std::vector<std::string>& argumentos) {
     const std::string carpeta = trabajo.path() + "/" + std::to_string(ejecuciones_++);
     fs::create_directories(carpeta);
-    auto proceso = std::make_unique<Proceso>(programa_, argumentos, carpeta);
+    auto proceso = std::make_unique<Proceso>(programa_, argumentos, carpeta, entorno_);
     EXPECT_TRUE(proceso->Empezado());
     return proceso;
   }
@@ -224,6 +224,8 @@ class OrsantaCliTest : public ::testing::Test {
   }
 
   testing_support::TempFolder trabajo;
+  // What the program's environment changes from the test's (Proceso's `entorno`).
+  std::vector<std::string> entorno_;
   static testing_support::TempFolder* carpeta_programa_;
   static std::string programa_;
 
@@ -801,6 +803,45 @@ TEST_F(OrsantaCliTest, TheRulesOfADropHoldListingsAndTheSameSizeAndMinute) {
   EXPECT_FALSE(MismoContenido(uno.Raiz() / "Carpeta/a.bin", carpeta / "a.bin"));
   EXPECT_TRUE(MismoContenido(uno.Raiz() / "Carpeta/nuevo.bin", carpeta / "nuevo.bin"));
   EXPECT_TRUE(fs::exists(igual));
+}
+
+// A listing and the command's JSON are the same bytes whatever the language: only the line
+// written for the user changes.
+TEST_F(OrsantaCliTest, AListingAndItsJsonAreTheSameInEitherLanguage) {
+  const Volumen fuente = Nuevo("src"), uno = Nuevo("uno");
+  Arbol(fuente.Raiz() / "Carpeta");
+  ASSERT_EQ(Correr({"copy", "--to", uno.etiqueta, (fuente.Raiz() / "Carpeta").string()}), 0);
+  const fs::path listado = uno.Raiz() / "Orsanta.lst";
+  // A first read of the folders sets their access times, which the listing holds.
+  ASSERT_EQ(Correr({"list", "--to", uno.etiqueta}), 0);
+  const auto leer = [](const fs::path& ruta) {
+    std::ifstream archivo(ruta, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(archivo), {});
+  };
+  struct THecho {
+    std::string json, listado, linea;
+  };
+  const auto listar = [&](const std::string& lang) {
+    entorno_ = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG=" + lang};
+    THecho hecho;
+    // Each time a first listing, as the stick holds the same files.
+    fs::remove(listado);
+    EXPECT_EQ(Correr({"list", "--json", "--to", uno.etiqueta}, &hecho.json), 0);
+    hecho.listado = leer(listado);
+    fs::remove(listado);
+    EXPECT_EQ(Correr({"list", "--to", uno.etiqueta}, &hecho.linea), 0);
+    EXPECT_EQ(leer(listado), hecho.listado);
+    return hecho;
+  };
+  const THecho espanol = listar("es_ES.UTF-8"), ingles = listar("en_US.UTF-8");
+  EXPECT_FALSE(espanol.listado.empty());
+  EXPECT_EQ(ingles.listado, espanol.listado);
+  EXPECT_NE(espanol.json.find("\"event\":\"listing\""), std::string::npos) << espanol.json;
+  EXPECT_EQ(ingles.json, espanol.json);
+  EXPECT_NE(espanol.linea.find(": listado escrito en " + listado.string()), std::string::npos)
+      << espanol.linea;
+  EXPECT_NE(ingles.linea.find(": listing written to " + listado.string()), std::string::npos)
+      << ingles.linea;
 }
 
 // The verify command reads back what each stick's manifest lists: a file changed after the copy

@@ -22,15 +22,29 @@ namespace testing_support {
 class Proceso {
  public:
   // Starts `programa` with `argumentos`; its output goes to files in `carpeta`, its standard
-  // input reads nothing.
+  // input reads nothing. `entorno` ("NAME=value") replaces those variables of the test's own
+  // environment; "NAME=" leaves it out.
   Proceso(const std::string& programa, const std::vector<std::string>& argumentos,
-          const std::string& carpeta)
+          const std::string& carpeta, const std::vector<std::string>& entorno = {})
       : salida_(carpeta + "/stdout"), errores_(carpeta + "/stderr") {
     std::vector<std::string> palabras = {programa};
     palabras.insert(palabras.end(), argumentos.begin(), argumentos.end());
     std::vector<char*> argv;
     for (auto& p : palabras) argv.push_back(p.data());
     argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    const auto nombre = [](const std::string& v) { return v.substr(0, v.find('=')); };
+    for (char** v = environ; *v != nullptr; ++v) {
+      bool cambiada = false;
+      for (const std::string& e : entorno) cambiada = cambiada || nombre(e) == nombre(*v);
+      if (!cambiada) variables.emplace_back(*v);
+    }
+    for (const std::string& e : entorno) {
+      if (e.size() > nombre(e).size() + 1) variables.push_back(e);
+    }
+    std::vector<char*> envp;
+    for (auto& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
     const int entrada = open("/dev/null", O_RDONLY | O_CLOEXEC);
     const int out = open(salida_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     const int err = open(errores_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -44,7 +58,7 @@ class Proceso {
         sigset_t ninguna;
         sigemptyset(&ninguna);
         sigprocmask(SIG_SETMASK, &ninguna, nullptr);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
       }
     }
