@@ -406,9 +406,7 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
   const ValorJson& resumen = sucesos.back();
   EXPECT_EQ(resumen.Texto("event"), "summary");
   EXPECT_EQ(resumen.Entero("status"), 0);
-  std::map<std::string, std::int64_t> bytes_resumen;
   for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
-    bytes_resumen[d.Texto("label")] = d.Entero("bytes_total").value_or(-1);
     EXPECT_EQ(d.Texto("result"), "verified");
     EXPECT_EQ(d.Entero("bytes_done"), d.Entero("bytes_total"));
     EXPECT_GT(d.Entero("bytes_total").value_or(0), 5 << 20);
@@ -419,13 +417,20 @@ TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
   const fs::path informes = fs::path(trabajo.path()) / "datos/orsanta";
   const std::vector<std::string> filas = Lineas(testing_support::Leer(informes / "informe.csv"));
   ASSERT_EQ(filas.size(), 4u) << "a header and one row per stick";
+  std::int64_t archivos = 0, bytes = 0;
+  for (const auto& e : fs::recursive_directory_iterator(fuente.Raiz() / "Carpeta")) {
+    if (!e.is_regular_file()) continue;
+    ++archivos;
+    bytes += static_cast<std::int64_t>(e.file_size());
+  }
   std::set<std::string> etiquetas_informe;
   for (const std::string& linea : Lineas(testing_support::Leer(informes / "informe.jsonl"))) {
     const auto registro = LeerJson(linea);
     ASSERT_TRUE(registro.has_value()) << linea;
     EXPECT_EQ(registro->Texto("result"), "verified") << linea;
-    // The whole job, however late the first look at it came.
-    EXPECT_EQ(registro->Entero("bytes"), bytes_resumen[registro->Texto("label")]) << linea;
+    // The whole job, however late the first look at it came: every file and its bytes.
+    EXPECT_EQ(registro->Entero("files"), archivos) << linea;
+    EXPECT_EQ(registro->Entero("bytes"), bytes) << linea;
     etiquetas_informe.insert(registro->Texto("label"));
   }
   EXPECT_EQ(etiquetas_informe, etiquetas);

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(CierreTest, AnIdleProgramClosesWithoutAsking) {
+TEST(CierreTest, AnIdleOrFinishedProgramClosesWithoutAsking) {
   testing_support::UnidadesEnVolumenes unidades({{u"D", u"FUENTE", 0xD0}, {u"E", u"UNO", 0xE0}});
   if (!unidades.ok()) GTEST_SKIP() << unidades.error();
   testing_support::VistaSimple vista;
@@ -26,6 +26,21 @@ TEST(CierreTest, AnIdleProgramClosesWithoutAsking) {
     ++preguntas;
     return false;
   };
+  EXPECT_TRUE(programa.PuedeCerrar());
+  EXPECT_EQ(preguntas, 0);
+  // Nor once the copy is over: every stick done, read back, and nothing left to do.
+  const fs::path datos = unidades.Raiz(u"D") / "Datos";
+  testing_support::EscribirAzar(datos / "a.bin", 3 << 20, 1);
+  programa.Entorno->Verificar = true;
+  ASSERT_NE(programa.Copiar({datos.string()}, {}, TModoCopia::Agregar, nullptr).Origen, nullptr);
+  ASSERT_EQ(programa.Copiar({datos.string()}, {programa.DList[1]}, TModoCopia::Agregar, nullptr)
+                .Aceptados.size(),
+            1u);
+  ASSERT_TRUE(testing_support::Esperar([&] {
+    programa.TimerVTimer();
+    const TInstantanea foto = programa.DList[1]->GetInstantanea();
+    return foto.Estado == TEstado::Terminado && foto.Comprobacion.Verificado;
+  }));
   EXPECT_TRUE(programa.PuedeCerrar());
   EXPECT_EQ(preguntas, 0);
   const std::vector<std::shared_ptr<TDHilo>> hilos = programa.DList;
