@@ -1,9 +1,11 @@
 // Screenshots of the window for the README, made on the offscreen platform so that they stay
 // current: a fake drive table with a source and four sticks, whose workers are brought into
 // different states (reading, done, writing, failed, queued) by test operations. Writes
-// ventana.png, aviso.png and ajustes.png into the folder given as the only argument.
+// ventana.png, aviso.png, ajustes.png and the status page of that moment, estado.html, into the
+// folder given as the only argument.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
@@ -12,9 +14,11 @@
 
 #include "gui/TFormDList.h"
 #include "gui/TListaDispositivos.h"
+#include "platform/locale.h"
 #include "tests/support/esperar.h"
 #include "tests/support/operaciones_prueba.h"
 #include "tests/window/unidades_prueba.h"
+#include "web/PaginaWeb.h"
 
 namespace {
 
@@ -29,6 +33,20 @@ bool Guardar(QWidget& widget, const QString& carpeta, const QString& nombre) {
   QApplication::processEvents();
   const QString ruta = QDir(carpeta).filePath(nombre);
   if (!widget.grab().save(ruta)) {
+    std::fprintf(stderr, "capturas: cannot write %s\n", qPrintable(ruta));
+    return false;
+  }
+  std::printf("%s\n", qPrintable(ruta));
+  return true;
+}
+
+bool GuardarPagina(TPrograma& programa, const QString& carpeta, const QString& nombre) {
+  const QString ruta = QDir(carpeta).filePath(nombre);
+  QFile archivo(ruta);
+  const std::string pagina = platform::ToUtf8(IdHTTPServerCommandGet(programa));
+  if (!archivo.open(QIODevice::WriteOnly) ||
+      archivo.write(pagina.data(), static_cast<qint64>(pagina.size())) !=
+          static_cast<qint64>(pagina.size())) {
     std::fprintf(stderr, "capturas: cannot write %s\n", qPrintable(ruta));
     return false;
   }
@@ -115,6 +133,8 @@ int main(int argc, char** argv) {
     Pausa(1000);
     lista->SetSelected(2, true);
     ok = Guardar(ventana, carpeta, QStringLiteral("ventana.png")) && ok;
+    // The status page of the same moment, for a browser to draw at a phone's width.
+    ok = GuardarPagina(programa, carpeta, QStringLiteral("estado.html")) && ok;
 
     for (QToolButton* boton : ventana.findChildren<QToolButton*>()) {
       if (boton->objectName() == QStringLiteral("ToolButtonAjusteProgreso")) boton->click();
