@@ -292,10 +292,21 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
       std::set<TIdDestino> nombrados;
       for (const auto& rec : plan.Registros) nombrados.insert(rec->DList.begin(), rec->DList.end());
       for (const auto& [id, lista_omitidas] : omisiones) nombrados.insert(id);
+      // A list names its sticks by serial: the volume that answers to one may be the system's
+      // disk or a fixed disk, which the list gets on the terms a drop does.
+      TUnidades nombradas;
       for (const auto& hilo : hilos) {
-        if (hilo != *origen && nombrados.count(hilo->GetId()) != 0)
-          resultado.Destinos.push_back(hilo);
+        if (hilo != *origen && nombrados.count(hilo->GetId()) != 0) nombradas.push_back(hilo);
       }
+      TResultadoCopia eleccion;
+      ElegirDestinos(nombradas, eleccion);
+      std::set<TIdDestino> no_elegidos;
+      for (const TRechazo& rechazo : eleccion.Rechazados) {
+        no_elegidos.insert(rechazo.Unidad->GetId());
+        Avisos.push_back(u"Lista de copia: " + rechazo.Motivo);
+      }
+      QuitarRechazados(plan, no_elegidos);
+      resultado.Destinos = eleccion.Aceptados;
       std::u16string sin_espacio;
       QuitarRechazados(plan, DecidirSinEspacio(SinEspacioLista(plan, hilos), &sin_espacio));
       if (plan.Registros.empty()) {
@@ -304,6 +315,7 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
       }
       EmpezarTrabajos();
       for (const auto& hilo : hilos) {
+        if (no_elegidos.count(hilo->GetId()) != 0) continue;
         const auto omitidas_hilo = omisiones.find(hilo->GetId());
         if (omitidas_hilo != omisiones.end()) Omitir(*hilo, omitidas_hilo->second);
       }

@@ -221,4 +221,38 @@ TEST_F(OrdenesDiscosTest, AFixedDiskIsWrittenOnlyWhenTheUserConfirmsIt) {
   EXPECT_NE(std::find(ultimo.begin(), ultimo.end(), F), ultimo.end());
 }
 
+// A copy list names its sticks by serial. Opened when the serial of one answers from the
+// system's disk and another's from a fixed disk the user will not have written, the list writes
+// to neither; the others get their copies.
+TEST_F(OrdenesDiscosTest, ACopyListWritesNeitherTheSystemDiskNorAnUnconfirmedFixedDisk) {
+  programa->Confirmar = [](const std::u16string&) { return true; };
+  ASSERT_EQ(programa->Copiar({Archivo()}, {Letra(u'E'), Letra(u'F')}, TModoCopia::Agregar,
+                             nullptr)
+                .Aceptados.size(),
+            2u);
+  const std::string lista = carpeta.path() + "/copia.orsc";
+  programa->GuardarLista(lista);
+  testing_support::CerrarPrograma(*programa);
+
+  // E's serial now answers from a volume of the system's disk.
+  unidades->Put({u"E", carpeta.path() + "/E", u"", 0xD1, platform::DRIVE_REMOVABLE, 512, true,
+                 {}, /*System=*/true});
+  programa = std::make_unique<TPrograma>();
+  std::vector<std::u16string> preguntas;
+  programa->Confirmar = [&](const std::u16string& pregunta) {
+    preguntas.push_back(pregunta);
+    return false;
+  };
+  programa->FormCreate();
+  ASSERT_TRUE(testing_support::Detener(*Letra(u'D')));
+  const TResultadoLista abierta = programa->AbrirLista(lista);
+  EXPECT_EQ(preguntas.size(), 1u);
+  EXPECT_TRUE(abierta.Destinos.empty());
+  EXPECT_EQ(programa->OCopia, nullptr) << "nothing was queued";
+  EXPECT_FALSE(fs::exists(fs::path(carpeta.path()) / "E/a.bin"));
+  EXPECT_FALSE(fs::exists(fs::path(carpeta.path()) / "F/a.bin"));
+  EXPECT_NE(programa->Aviso.find(u"nada que copiar"), std::u16string::npos)
+      << platform::ToUtf8(programa->Aviso);
+}
+
 }  // namespace
