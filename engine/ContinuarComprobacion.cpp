@@ -71,10 +71,12 @@ void TDHilo::ContinuarComprobacion() {
     IOList.Agregar(std::move(cerrar));
     return;
   }
-  V.Verificado.store(V.LeeDeVuelta(Entorno->Verificar.load()), std::memory_order_release);
+  const bool verificado = V.LeeDeVuelta(Entorno->Verificar.load());
   V.Olvidar();
-  // The job is on the device and checked: the drive can be unmounted.
+  // The job is on the device and checked: the drive can be unmounted. Its root is let go of
+  // before the stick is called verified, so that whoever ejects it then does not find it busy.
   AbandonarSesion(*Entorno->Env, IOFile, Sesion);
+  V.Verificado.store(verificado, std::memory_order_release);
 }
 
 void TDHilo::DecidirDiferentes() {
