@@ -8,6 +8,7 @@
 
 #include "app/ArchivoDeUnidad.h"
 #include "app/ColaBloqueada.h"
+#include "app/Idioma.h"
 #include "app/Ocupado.h"
 #include "app/TPrograma.h"
 #include "app/TallaStr.h"
@@ -153,7 +154,7 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
     for (std::int64_t d = 0; d < m; ++d) {
       TDHilo& W = *destinos[d];
       const THRec rec = W.GetAppRec();
-      P.ProgresoTexto = EnUnidad(u"Comprobando destinos en ", rec);
+      P.ProgresoTexto = EnUnidad(Tr(u"Comprobando destinos en "), rec);
       P.Refrescar();
       const TLista listado = P.LeerListado(W);
       std::vector<bool>& tiene = presentes[d];
@@ -294,7 +295,7 @@ void EliminarArrastrados(TPrograma& P, TLista& arrastrados, const std::vector<TD
   for (std::int64_t d = 0; d < m; ++d) {
     TDHilo& W = *destinos[d];
     const THRec rec = W.GetAppRec();
-    P.ProgresoTexto = EnUnidad(u"Eliminando en ", rec);
+    P.ProgresoTexto = EnUnidad(Tr(u"Eliminando en "), rec);
     TSuspension suspension(W);
     // Reached from the stick's root, links not followed: nothing outside the stick goes.
     platform::Env& env = *P.Entorno->Env;
@@ -323,7 +324,7 @@ void TPrograma::WMDropFiles(const std::vector<std::string>& nombres) {
   const TResultadoCopia resultado = Copiar(nombres, Seleccionados(), ModoArrastre, primero);
   Aviso = resultado.Aviso;
   if (!resultado.Origen) {
-    if (MostrarMensaje) MostrarMensaje(u"Origen de copia no valido");
+    if (MostrarMensaje) MostrarMensaje(Tr(u"Origen de copia no valido"));
     return;
   }
   // What is no destination loses its selection, so that the next drop does not name it again.
@@ -422,10 +423,10 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
   for (const auto& W : fijos)
     nombres += (nombres.empty() ? u"" : u", ") + UnidadEnAviso(W->GetAppRec());
   if (Confirmar(nombres + (fijos.size() == 1
-                               ? u" es un disco fijo, no una memoria extraíble. ¿Escribir en él "
-                                 u"de todos modos?"
-                               : u" son discos fijos, no memorias extraíbles. ¿Escribir en ellos "
-                                 u"de todos modos?")))
+                               ? Tr(u" es un disco fijo, no una memoria extraíble. ¿Escribir en "
+                                    u"él de todos modos?")
+                               : Tr(u" son discos fijos, no memorias extraíbles. ¿Escribir en "
+                                    u"ellos de todos modos?"))))
     return;
   for (const auto& W : fijos) {
     std::erase(resultado.Aceptados, W);
@@ -438,7 +439,7 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
 void TPrograma::AsignarOrigen(const std::shared_ptr<TDHilo>& DH) {
   OCopia = DH;
   DH->EsOrigen();
-  Caption = NombrePrograma() + u" leyendo desde [" + DH->GetAppRec().Nombre + u"]";
+  Caption = TrFormato(u"%1 leyendo desde [%2]", {NombrePrograma(), DH->GetAppRec().Nombre});
   for (const auto& W : DList) {
     if (W == DH) continue;
     // The destination's continuation uses OD on its next turn, which may come at once.
@@ -506,9 +507,10 @@ void TPrograma::CopiarArrastrados(const std::vector<std::u16string>& nombres, TM
   for (const auto& W : resultado.Aceptados) destinos.push_back(W.get());
   if (destinos.empty()) {
     const THRec rec = OCopia->GetAppRec();
-    resultado.Aviso = u"Origen: " + rec.Nombre + u" (" + rec.Letra +
-            u"). No hay memorias de destino seleccionadas: seleccione una o más y vuelva a "
-            u"arrastrar los archivos.";
+    // Only shown: a batch stick that gets no destination is refused, and says why.
+    resultado.Aviso = Tr(u"Origen: ") + rec.Nombre + u" (" + rec.Letra +
+                      Tr(u"). No hay memorias de destino seleccionadas: seleccione una o más y "
+                         u"vuelva a arrastrar los archivos.");
     return;
   }
   const bool eliminar = modo == TModoCopia::Eliminar;
@@ -554,26 +556,28 @@ void TPrograma::CopiarArrastrados(const std::vector<std::u16string>& nombres, TM
   Priorizar(primero);
   const std::u16string memorias =
       EnteroStr(static_cast<std::int64_t>(destinos.size())) +
-      (destinos.size() == 1 ? u" memoria." : u" memorias.");
+      (destinos.size() == 1 ? Tr(u" memoria.") : Tr(u" memorias."));
   if (eliminar) {
-    resultado.Aviso = u"Eliminado lo arrastrado en " + memorias;
+    resultado.Aviso = Tr(u"Eliminado lo arrastrado en ") + memorias;
   } else if (entradas == 0) {
-    resultado.Aviso = u"Nada que copiar: lo arrastrado no se pudo leer o está vacío.";
+    resultado.Aviso = Tr(u"Nada que copiar: lo arrastrado no se pudo leer o está vacío.");
   } else if (agregados.copias == 0 && agregados.omitidas == 0 && agregados.sin_espacio.empty()) {
-    resultado.Aviso = u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.";
+    resultado.Aviso =
+        Tr(u"Nada que copiar: las memorias seleccionadas ya tienen lo arrastrado.");
   } else if (agregados.copias == 0) {
-    resultado.Aviso = u"Nada que copiar.";
+    resultado.Aviso = Tr(u"Nada que copiar.");
   } else {
-    resultado.Aviso = u"Copia añadida: " + EnteroStr(agregados.copias) + u" copias para " +
-            EnteroStr(agregados.destinos) +
-            (agregados.destinos == 1 ? u" memoria." : u" memorias.");
+    resultado.Aviso = Tr(u"Copia añadida: ") + EnteroStr(agregados.copias) +
+                      Tr(u" copias para ") + EnteroStr(agregados.destinos) +
+                      (agregados.destinos == 1 ? Tr(u" memoria.") : Tr(u" memorias."));
   }
   if (!eliminar) resultado.Aviso += AvisoOmitidas(agregados.omitidas);
   if (!agregados.sin_espacio.empty()) resultado.Aviso += u" " + agregados.sin_espacio;
   if (!eliminar && !sin_leer.empty()) {
     const auto n = static_cast<std::int64_t>(sin_leer.size());
     resultado.Aviso += u" " + EnteroStr(n) +
-             (n == 1 ? u" entrada del origen no se copia" : u" entradas del origen no se copian") +
-             u": no se pudo leer o no es un archivo ni una carpeta (vea las filas).";
+                       (n == 1 ? Tr(u" entrada del origen no se copia")
+                               : Tr(u" entradas del origen no se copian")) +
+                       Tr(u": no se pudo leer o no es un archivo ni una carpeta (vea las filas).");
   }
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/Idioma.h"
 #include "app/Ocupado.h"
 #include "app/UnidadEnAviso.h"
 #include "app/SinCopiar.h"
@@ -34,15 +35,15 @@ void TPrograma::ToolButtonPriorizarClick() {
 }
 
 std::u16string TPrograma::Priorizar(const TDHilo* elegido) {
-  if (!OCopia) return u"Aún no hay copia: no hay nada que priorizar.";
+  if (!OCopia) return Tr(u"Aún no hay copia: no hay nada que priorizar.");
   TBarraOcupada ocupada(*this);
   // Without a stick no record goes first (no worker has identity 0); the queue is only sorted.
   OCopia->PriorizarDestino(elegido ? elegido->GetId() : 0);
-  if (elegido == nullptr) return u"Ninguna memoria enfocada: la cola solo se ha ordenado.";
+  if (elegido == nullptr) return Tr(u"Ninguna memoria enfocada: la cola solo se ha ordenado.");
   if (elegido == OCopia.get())
-    return u"El origen no se prioriza: elija una memoria de destino y vuelva a pulsar.";
+    return Tr(u"El origen no se prioriza: elija una memoria de destino y vuelva a pulsar.");
   const THRec rec = elegido->GetAppRec();
-  return u"Primero se copia a " + rec.Nombre + u" (" + rec.Letra + u").";
+  return TrFormato(u"Primero se copia a %1 (%2).", {rec.Nombre, rec.Letra});
 }
 
 void TPrograma::ToolButtonCancelarClick() {
@@ -86,7 +87,7 @@ std::u16string TPrograma::Cancelar(const TUnidades& unidades) {
       if (!elegido(hilo)) continue;
       const THRec unidad = hilo->GetAppRec();
       // Built by appending, the notices in the rows' order.
-      std::u16string aviso = u"Cancelado en ";
+      std::u16string aviso = Tr(u"Cancelado en ");
       aviso += UnidadEnAviso(unidad);
       aviso += u": ";
       aviso += SinCopiar(Encargos, raices, unidad.ID);

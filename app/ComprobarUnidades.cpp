@@ -1,6 +1,7 @@
 // The check of sticks already written: each is read back against the manifest its copy left at
 // its root, and nothing is copied.
 #include "app/ArchivoDeUnidad.h"
+#include "app/Idioma.h"
 #include "app/Ocupado.h"
 #include "app/TallaStr.h"
 #include "app/TPrograma.h"
@@ -14,27 +15,28 @@ namespace {
 // *archivos.
 std::u16string ManifiestoDe(const THRec& unidad, platform::ReadOutcome leido,
                             const std::string& bytes, std::vector<TRecibido>* archivos) {
-  const std::u16string de = u"El manifiesto de " + UnidadEnAviso(unidad);
+  const std::u16string nombre = UnidadEnAviso(unidad);
   switch (leido) {
     case platform::ReadOutcome::kRead:
       break;
     case platform::ReadOutcome::kMissing:
-      return UnidadEnAviso(unidad) + u" no tiene manifiesto (" + kNombreManifiesto +
-             u"); no se verifica.";
+      return TrFormato(u"%1 no tiene manifiesto (%2); no se verifica.",
+                       {nombre, kNombreManifiesto});
     case platform::ReadOutcome::kNotRegular:
-      return de + u" no es un archivo normal; no se verifica.";
+      return TrFormato(u"El manifiesto de %1 no es un archivo normal; no se verifica.", {nombre});
     case platform::ReadOutcome::kTooLarge:
-      return de + u" es demasiado grande; no se verifica.";
+      return TrFormato(u"El manifiesto de %1 es demasiado grande; no se verifica.", {nombre});
     case platform::ReadOutcome::kFailed:
-      return de + u" no se puede leer; no se verifica.";
+      return TrFormato(u"El manifiesto de %1 no se puede leer; no se verifica.", {nombre});
   }
   TManifiestoLeido manifiesto = LeerManifiesto(bytes);
   if (manifiesto.Malas != 0) {
-    return de + u" tiene " + EnteroStr(static_cast<std::int64_t>(manifiesto.Malas)) + u" de " +
-           EnteroStr(static_cast<std::int64_t>(manifiesto.Lineas)) +
-           u" líneas no válidas; no se verifica.";
+    return TrFormato(u"El manifiesto de %1 tiene %2 de %3 líneas no válidas; no se verifica.",
+                     {nombre, EnteroStr(static_cast<std::int64_t>(manifiesto.Malas)),
+                      EnteroStr(static_cast<std::int64_t>(manifiesto.Lineas))});
   }
-  if (manifiesto.Archivos.empty()) return de + u" no lista ningún archivo; no se verifica.";
+  if (manifiesto.Archivos.empty())
+    return TrFormato(u"El manifiesto de %1 no lista ningún archivo; no se verifica.", {nombre});
   *archivos = std::move(manifiesto.Archivos);
   return {};
 }
@@ -62,7 +64,8 @@ TResultadoComprobacion TPrograma::Verificar(const TUnidades& elegidos) {
     const THRec& unidad = unidades[i];
     if (hilo == OCopia) {
       resultado.Rechazados.push_back(
-          {hilo, UnidadEnAviso(unidad) + u" es el origen de la copia; no se verifica."});
+          {hilo, TrFormato(u"%1 es el origen de la copia; no se verifica.",
+                           {UnidadEnAviso(unidad)})});
       continue;
     }
     std::string bytes;
@@ -75,8 +78,8 @@ TResultadoComprobacion TPrograma::Verificar(const TUnidades& elegidos) {
       resultado.Empezados.push_back(hilo);
     } else {
       resultado.Rechazados.push_back(
-          {hilo, UnidadEnAviso(unidad) +
-                     u" está copiando o en error; no se verifica hasta que termine."});
+          {hilo, TrFormato(u"%1 está copiando o en error; no se verifica hasta que termine.",
+                           {UnidadEnAviso(unidad)})});
     }
   }
   return resultado;

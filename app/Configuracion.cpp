@@ -9,6 +9,7 @@
 #include "app/AjustesAdicionales.h"
 #include "app/TallaStr.h"
 #include "records/Codificacion.h"
+#include "app/Idioma.h"
 #include "app/TPrograma.h"
 
 namespace {
@@ -134,8 +135,9 @@ bool TPrograma::ActivarServidorEstado() {
   } catch (...) {
   }
   if (!activo) {
-    Aviso = u"El servidor web no pudo escuchar en el puerto " + EnteroStr(IdHTTPServer->Port()) +
-            u" (en uso, o reservado a root): la página de estado no está disponible.";
+    Aviso = TrFormato(u"El servidor web no pudo escuchar en el puerto %1 (en uso, o reservado a "
+                      u"root): la página de estado no está disponible.",
+                      {EnteroStr(IdHTTPServer->Port())});
   }
   return activo;
 }

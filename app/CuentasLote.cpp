@@ -19,6 +19,8 @@ std::u16string TextoCuentasLote(const TCuentasLote& c) {
   return texto + u".";
 }
 
+std::u16string TituloFinRonda() { return Tr(u"Todas las memorias han terminado"); }
+
 void CamposCuentasLote(TObjetoJson& objeto, const TCuentasLote& c) {
   objeto.Entero("verified", c.Verificados)
       .Entero("done", c.Terminados)

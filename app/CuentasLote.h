@@ -11,5 +11,8 @@
 bool MostrarCuentasLote(bool activo, const TCuentasLote& cuentas);
 // "Lote de hoy: 12 verificadas, 1 fallidas, 3 en curso, 40 por hora."
 std::u16string TextoCuentasLote(const TCuentasLote& cuentas);
+// The title of the desktop notice given when every stick of a round has ended; its body is
+// TextoCuentasLote.
+std::u16string TituloFinRonda();
 // "verified", "done", "failed", "in_progress" and "per_hour".
 void CamposCuentasLote(TObjetoJson& objeto, const TCuentasLote& cuentas);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/BuscarPorID.h"
+#include "app/Idioma.h"
 #include "app/UnidadEnAviso.h"
 #include "app/RaicesDestinos.h"
 #include "app/SinCopiar.h"
@@ -239,7 +240,7 @@ void TPrograma::QuitarDesaparecidos() {
       // A drive gone is not looked at: everything it was given and does not hold is named.
       const TRaicesDestinos raices(*Entorno->Env, {}, nullptr);
       if (!avisos.empty()) avisos += u' ';
-      avisos += u"Quitado ";
+      avisos += Tr(u"Quitado ");
       avisos += UnidadEnAviso(unidad);
       avisos += u": ";
       avisos += SinCopiar(Encargos, raices, unidad.ID);

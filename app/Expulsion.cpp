@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/Idioma.h"
 #include "app/TextoError.h"
 #include "platform/eject.h"
 #include "platform/errors.h"
@@ -100,9 +101,28 @@ TFinExpulsion TExpulsion::Fin() const {
   return estado_->fin;
 }
 
+namespace {
+
+// `traducir` gives each fixed piece in the language wanted; the cause is the system's own.
+std::u16string TextoExpulsionEn(const TFinExpulsion& fin,
+                                std::u16string (*traducir)(std::u16string_view)) {
+  if (fin.Error != 0) return traducir(u"no se pudo expulsar ") + Causa(fin.Error, fin);
+  if (fin.Apagada) return traducir(u"expulsado y apagado");
+  if (fin.ErrorApagar != 0)
+    return traducir(u"expulsado; no se pudo apagar ") + Causa(fin.ErrorApagar, fin);
+  return traducir(u"expulsado");
+}
+
+std::u16string SinTraducir(std::u16string_view espanol) { return std::u16string(espanol); }
+
+std::u16string Traducido(std::u16string_view espanol) { return Tr(espanol); }
+
+}  // namespace
+
 std::u16string TextoExpulsion(const TFinExpulsion& fin) {
-  if (fin.Error != 0) return u"no se pudo expulsar " + Causa(fin.Error, fin);
-  if (fin.Apagada) return u"expulsado y apagado";
-  if (fin.ErrorApagar != 0) return u"expulsado; no se pudo apagar " + Causa(fin.ErrorApagar, fin);
-  return u"expulsado";
+  return TextoExpulsionEn(fin, SinTraducir);
+}
+
+std::u16string TextoExpulsionMostrado(const TFinExpulsion& fin) {
+  return TextoExpulsionEn(fin, Traducido);
 }

@@ -38,4 +38,7 @@ class TExpulsion {
 // How an eject ended in words: "expulsado y apagado", "expulsado" (unmounted only), "expulsado;
 // no se pudo apagar (...)", "no se pudo expulsar (Acceso denegado; org.freedesktop.UDisks2.
 // Error.NotAuthorized: ...)".
+// Always Spanish: it is also a batch event's "reason" in JSON.
 std::u16string TextoExpulsion(const TFinExpulsion& fin);
+// The same in the user's language, for where it is only shown.
+std::u16string TextoExpulsionMostrado(const TFinExpulsion& fin);

@@ -12,6 +12,7 @@
 #include "records/ArchivoLista.h"
 #include "records/Codificacion.h"
 #include "app/ColaBloqueada.h"
+#include "app/Idioma.h"
 #include "app/Ocupado.h"
 #include "app/RaicesDestinos.h"
 #include "app/TPrograma.h"
@@ -106,12 +107,14 @@ void QuitarRechazados(TPlanLista& plan, const std::set<TIdDestino>& rechazados) 
 
 void AvisosDeLista(std::vector<std::u16string>& avisos, const TPlanLista& plan) {
   if (plan.Danada) {
-    avisos.push_back(u"La lista de copia esta incompleta o danada: solo se usa lo que se pudo leer.");
+    avisos.push_back(Tr(u"La lista de copia esta incompleta o danada: solo se usa lo que se pudo "
+                        u"leer."));
   }
   if (plan.Rechazados > 0) {
-    avisos.push_back(u"Lista de copia: " + EnteroStr(plan.Rechazados) +
-                     u" registros rechazados (un nombre que sale de su volumen, una talla no "
-                     u"valida, o un origen que no es archivo ni carpeta).");
+    avisos.push_back(TrFormato(u"Lista de copia: %1 registros rechazados (un nombre que sale de "
+                               u"su volumen, una talla no valida, o un origen que no es archivo "
+                               u"ni carpeta).",
+                               {EnteroStr(plan.Rechazados)}));
   }
   if (plan.Faltantes > 0) {
     std::u16string nombres;
@@ -119,8 +122,8 @@ void AvisosDeLista(std::vector<std::u16string>& avisos, const TPlanLista& plan) 
       nombres += (nombres.empty() ? u" " : u", ") + nombre;
     }
     if (plan.Faltantes > static_cast<std::int64_t>(plan.PrimerosFaltantes.size())) nombres += u"...";
-    avisos.push_back(u"Lista de copia: " + EnteroStr(plan.Faltantes) +
-                     u" archivos ya no estan en el origen:" + nombres);
+    avisos.push_back(TrFormato(u"Lista de copia: %1 archivos ya no estan en el origen:%2",
+                               {EnteroStr(plan.Faltantes), nombres}));
   }
 }
 
@@ -146,7 +149,7 @@ void TPrograma::GuardarLista(const std::string& ruta) {
   TBarraOcupada ocupada(*this);
   TFinLista fin(*this, false);
   try {
-    ProgresoTexto = u"Guardando lista";
+    ProgresoTexto = Tr(u"Guardando lista");
     // The queue is copied under its lock and nothing else is done meanwhile: the source's
     // scheduler waits only for the copy.
     std::vector<TEnCola> cola;
@@ -225,9 +228,12 @@ void TPrograma::GuardarLista(const std::string& ruta) {
     // Replaced atomically: a failure or a crash leaves the previous list whole. Neither a file
     // that cannot be written nor a failure above is reported.
     EscribirArchivoCompleto(ruta, bytes);
-    Aviso = (escritos == 0 ? u"La cola está vacía: la lista guardada no tiene nada que copiar ("
-                           : u"Lista de copia guardada: " + EnteroStr(escritos) + u" entradas (") +
-            platform::FromUtf8(ruta) + u").";
+    Aviso = escritos == 0
+                ? TrFormato(u"La cola está vacía: la lista guardada no tiene nada que copiar "
+                            u"(%1).",
+                            {platform::FromUtf8(ruta)})
+                : TrFormato(u"Lista de copia guardada: %1 entradas (%2).",
+                            {EnteroStr(escritos), platform::FromUtf8(ruta)});
   } catch (...) {
   }
 }
@@ -237,7 +243,7 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
   if (OCopia) return resultado;
   // The open's own work; what it found to say is shown after it, once the busy state is over.
   [&] {
-    ProgresoTexto = u"Creando lista";
+    ProgresoTexto = Tr(u"Creando lista");
     TBarraOcupada ocupada(*this);
     TFinLista fin(*this, true);
     try {
@@ -247,7 +253,8 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
           break;
         case platform::ReadOutcome::kNotRegular:
         case platform::ReadOutcome::kTooLarge:
-          Avisos.push_back(u"La lista de copia no es un archivo normal o es demasiado grande; no se abre.");
+          Avisos.push_back(Tr(u"La lista de copia no es un archivo normal o es demasiado "
+                              u"grande; no se abre."));
           return;
         default:
           return;  // a file that cannot be read ends the open silently
@@ -270,13 +277,13 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
                                        if (AvanzarProgreso(hecho, total)) Refrescar();
                                      });
       if (!plan.OrigenPresente) {
-        Avisos.push_back(u"Origen de copia no valido");
+        Avisos.push_back(Tr(u"Origen de copia no valido"));
         return;
       }
       AvisosDeLista(Avisos, plan);
       if (plan.Registros.empty()) {
         // Nothing is chosen: the button still opens.
-        Aviso = u"La lista de copia no tiene nada que copiar.";
+        Aviso = Tr(u"La lista de copia no tiene nada que copiar.");
         Avisos.push_back(Aviso);
         return;
       }
@@ -310,7 +317,8 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
       std::u16string sin_espacio;
       QuitarRechazados(plan, DecidirSinEspacio(SinEspacioLista(plan, hilos), &sin_espacio));
       if (plan.Registros.empty()) {
-        Aviso = u"La lista de copia no tiene nada que copiar." + nota_omitidas + u" " + sin_espacio;
+        Aviso = Tr(u"La lista de copia no tiene nada que copiar.") + nota_omitidas + u" " +
+                sin_espacio;
         return;
       }
       EmpezarTrabajos();
@@ -338,7 +346,7 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
         }
       }
       for (const auto& hilo : hilos) hilo->GetEspacioLibre();
-      Aviso = u"Lista de copia abierta: " + EnteroStr(entradas) + u" entradas en cola.";
+      Aviso = TrFormato(u"Lista de copia abierta: %1 entradas en cola.", {EnteroStr(entradas)});
       Aviso += nota_omitidas;
       if (!sin_espacio.empty()) Aviso += u" " + sin_espacio;
       Vista.Repaint();

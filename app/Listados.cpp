@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "app/ArchivoDeUnidad.h"
+#include "app/Idioma.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "records/Listado.h"
@@ -144,7 +145,7 @@ void TPrograma::AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::
   const std::u16string nombre = rec->DNombre;
   lista.push_back(std::move(rec));
   if (ProgresoPendiente()) {
-    ProgresoTexto = u"Creando lista " + EnteroStr(static_cast<std::int64_t>(lista.size()));
+    ProgresoTexto = Tr(u"Creando lista ") + EnteroStr(static_cast<std::int64_t>(lista.size()));
     Refrescar();
   }
   if (!carpeta) return;
@@ -184,7 +185,7 @@ std::u16string TPrograma::CrearListado(TDHilo& DH) {
     } const fin{VolumenListado};
     RecorrerCarpeta(S, raiz, raiz.size());
   }
-  ProgresoTexto = u"Leyendo listado en " + unidad.Nombre;
+  ProgresoTexto = Tr(u"Leyendo listado en ") + unidad.Nombre;
   std::deque<std::unique_ptr<TFRec>> O = LeerListado(DH);
   if (O.empty()) {
     OrdenarPorNombre(S);
@@ -206,7 +207,7 @@ std::u16string TPrograma::CrearListado(TDHilo& DH) {
 
 std::u16string TPrograma::GuardarListado(TDHilo& DH, const std::deque<std::unique_ptr<TFRec>>& L) {
   const THRec unidad = DH.GetAppRec();
-  ProgresoTexto = u"Guardando listado en " + unidad.Nombre;
+  ProgresoTexto = Tr(u"Guardando listado en ") + unidad.Nombre;
   std::string bytes;
   EscribirEntero(bytes, FileAppVersion);
   EscribirEntero(bytes, static_cast<std::int32_t>(L.size()));
@@ -225,11 +226,11 @@ std::u16string TPrograma::GuardarListado(TDHilo& DH, const std::deque<std::uniqu
   // keeps what it had.
   // A stick unmounted meanwhile leaves a bare folder of the system's disk at its mount point:
   // nothing is written there.
-  if (unidad.Montaje.empty()) return u"no está montada";
+  if (unidad.Montaje.empty()) return Tr(u"no está montada");
   const platform::FolderHandle raiz(unidad.Montaje);
   if (!raiz.ok()) return MensajeError(platform::GetLastError());
   if (!Entorno->Env->CurrentDrives()->IsMountedFolder(unidad.Montaje, raiz.fd()))
-    return u"ya no está montada en " + platform::FromUtf8(unidad.Montaje);
+    return Tr(u"ya no está montada en ") + platform::FromUtf8(unidad.Montaje);
   if (!platform::WriteFileAtomic(raiz, NombreListado(), bytes))
     return MensajeError(platform::GetLastError());
   return {};
@@ -250,14 +251,17 @@ std::deque<std::unique_ptr<TFRec>> TPrograma::LeerListado(TDHilo& DH) {
     case platform::ReadOutcome::kRead:
       return LeerListadoBytes(bytes, FileAppVersion);
     case platform::ReadOutcome::kNotRegular:
-      Avisos.push_back(u"El listado de " + UnidadEnAviso(unidad) +
-                       u" no es un archivo normal (un enlace, una FIFO o un dispositivo); no se usa.");
+      Avisos.push_back(TrFormato(u"El listado de %1 no es un archivo normal (un enlace, una FIFO "
+                                 u"o un dispositivo); no se usa.",
+                                 {UnidadEnAviso(unidad)}));
       return {};
     case platform::ReadOutcome::kTooLarge:
-      Avisos.push_back(u"El listado de " + UnidadEnAviso(unidad) + u" es demasiado grande; no se usa.");
+      Avisos.push_back(TrFormato(u"El listado de %1 es demasiado grande; no se usa.",
+                                 {UnidadEnAviso(unidad)}));
       return {};
     case platform::ReadOutcome::kFailed:
-      Avisos.push_back(u"El listado de " + UnidadEnAviso(unidad) + u" no se puede leer; no se usa.");
+      Avisos.push_back(TrFormato(u"El listado de %1 no se puede leer; no se usa.",
+                                 {UnidadEnAviso(unidad)}));
       return {};
     case platform::ReadOutcome::kMissing:
       break;
@@ -274,7 +278,7 @@ std::vector<TResultadoListado> TPrograma::Listar(const TUnidades& unidades) {
       resultado.Unidad = DH;
       resultado.Ruta = RutaListado(DH->GetAppRec().Montaje);
       if (DH->GetAppRec().ID == 0) {
-        resultado.Motivo = u"no ha respondido";
+        resultado.Motivo = Tr(u"no ha respondido");
         continue;
       }
       try {
@@ -282,7 +286,7 @@ std::vector<TResultadoListado> TPrograma::Listar(const TUnidades& unidades) {
         resultado.Escrito = resultado.Motivo.empty();
       } catch (...) {
         // Out of memory: the listings made so far stay; the others are not tried.
-        resultado.Motivo = u"su listado se interrumpió";
+        resultado.Motivo = Tr(u"su listado se interrumpió");
         break;
       }
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/Idioma.h"
 #include "app/TPrograma.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
@@ -22,7 +23,7 @@ constexpr auto kLimiteExpulsion = std::chrono::seconds(60);
 TResultadoLote TPrograma::ModoLote(bool activar, bool fijos) {
   if (!activar) {
     Lote.Activo = false;
-    return {false, u"Modo por lotes desactivado."};
+    return {false, Tr(u"Modo por lotes desactivado.")};
   }
   Lote.Activo = true;
   Lote.Fijos = fijos;
@@ -31,11 +32,11 @@ TResultadoLote TPrograma::ModoLote(bool activar, bool fijos) {
   // the user.
   DejarAlUsuario();
   if (!OCopia || Lote.Maestro.empty()) {
-    return {true, u"Modo por lotes: arrastre los archivos que recibirá cada memoria que se "
-                  u"conecte después; verificada, se expulsa."};
+    return {true, Tr(u"Modo por lotes: arrastre los archivos que recibirá cada memoria que se "
+                     u"conecte después; verificada, se expulsa.")};
   }
-  return {true, u"Modo por lotes: cada memoria que se conecte recibe lo último arrastrado y, "
-                u"verificada, se expulsa."};
+  return {true, Tr(u"Modo por lotes: cada memoria que se conecte recibe lo último arrastrado "
+                   u"y, verificada, se expulsa.")};
 }
 
 void TPrograma::NombrarMaestro(const std::vector<std::string>& nombres) {
@@ -182,7 +183,9 @@ void TPrograma::RechazarEnLote(TIdDestino id, const THRec& rec, const std::u16st
   Lote.Ajenos.insert(id);
   ++Lote.Cuentas.Fallidos;
   Lote.Sucesos.push_back({TSucesoLote::TTipo::Rechazado, rec, TResultado::Fallido, motivo});
-  Aviso = u"Lote no dado a " + UnidadEnAviso(rec) + u": " + motivo;
+  // The reason stays Spanish in the event (it is JSON's "reason"); the notice shows it
+  // translated when it is one of the fixed texts.
+  Aviso = TrFormato(u"Lote no dado a %1: %2", {UnidadEnAviso(rec), Tr(motivo)});
 }
 
 void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {
@@ -251,5 +254,5 @@ void TPrograma::VigilarExpulsion(TLote::TMemoria& memoria) {
     return;
   }
   Lote.Sucesos.push_back({TSucesoLote::TTipo::NoExpulsado, rec, memoria.Resultado, motivo});
-  Aviso = UnidadEnAviso(rec) + u": " + motivo;
+  Aviso = UnidadEnAviso(rec) + u": " + TextoExpulsionMostrado(fin);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/Idioma.h"
 #include "app/TallaStr.h"
 #include "app/UnidadJson.h"
 #include "platform/files.h"
@@ -95,6 +96,6 @@ const std::vector<std::u16string>& TPlanNombres::EnCarpeta(const std::u16string&
 
 std::u16string AvisoOmitidas(std::int64_t n) {
   if (n == 0) return {};
-  return u" " + EnteroStr(n) + (n == 1 ? u" copia omitida" : u" copias omitidas") +
-         u": su memoria no admite el nombre o el tamaño (vea su fila).";
+  return u" " + EnteroStr(n) + (n == 1 ? Tr(u" copia omitida") : Tr(u" copias omitidas")) +
+         Tr(u": su memoria no admite el nombre o el tamaño (vea su fila).");
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Idioma.h"
 #include "app/TallaStr.h"
 
 namespace {
@@ -27,9 +28,10 @@ std::u16string SinCopiar(const TEncargos& encargos, const TRaicesDestinos& raice
   constexpr std::size_t kNombrados = 5;
   std::vector<const TFRec*> sin_copiar;
   Repartir(encargos, raices, serie, &sin_copiar, nullptr);
-  if (sin_copiar.empty()) return u"no quedaba nada por copiar.";
+  if (sin_copiar.empty()) return Tr(u"no quedaba nada por copiar.");
   std::u16string texto = EnteroStr(static_cast<std::int64_t>(sin_copiar.size())) +
-                         (sin_copiar.size() == 1 ? u" entrada" : u" entradas") + u" sin copiar: ";
+                         (sin_copiar.size() == 1 ? Tr(u" entrada sin copiar: ")
+                                                 : Tr(u" entradas sin copiar: "));
   for (std::size_t i = 0; i < std::min(sin_copiar.size(), kNombrados); ++i) {
     texto += (i == 0 ? u"" : u", ") + sin_copiar[i]->DNombre;
   }

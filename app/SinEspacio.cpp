@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/Idioma.h"
 #include "app/TPrograma.h"
 #include "app/TallaStr.h"
 
@@ -23,16 +24,20 @@ std::u16string TextoSinEspacio(const std::vector<TSinEspacio>& faltas) {
   for (const TSinEspacio& falta : faltas) {
     const THRec rec = falta.Hilo->GetAppRec();
     if (!texto.empty()) texto += u"; ";
-    texto += rec.Nombre + u" (" + rec.Letra + u"): faltan " + TallaStr(falta.Faltan);
+    texto += rec.Nombre + u" (" + rec.Letra + Tr(u"): faltan ") + TallaStr(falta.Faltan);
   }
   return texto;
 }
 
 std::u16string PreguntaSinEspacio(const std::vector<TSinEspacio>& faltas) {
-  return u"No cabe todo lo que queda por copiar en " +
-         std::u16string(faltas.size() == 1 ? u"esta memoria: " : u"estas memorias: ") +
-         TextoSinEspacio(faltas) + u". ¿Copiar lo que quepa? Si no, no se copia nada de esto " +
-         (faltas.size() == 1 ? u"a ella." : u"a ellas.");
+  if (faltas.size() == 1) {
+    return TrFormato(u"No cabe todo lo que queda por copiar en esta memoria: %1. ¿Copiar lo que "
+                     u"quepa? Si no, no se copia nada de esto a ella.",
+                     {TextoSinEspacio(faltas)});
+  }
+  return TrFormato(u"No cabe todo lo que queda por copiar en estas memorias: %1. ¿Copiar lo que "
+                   u"quepa? Si no, no se copia nada de esto a ellas.",
+                   {TextoSinEspacio(faltas)});
 }
 
 std::set<TIdDestino> TPrograma::DecidirSinEspacio(const std::vector<TSinEspacio>& faltas,
@@ -41,10 +46,11 @@ std::set<TIdDestino> TPrograma::DecidirSinEspacio(const std::vector<TSinEspacio>
   if (faltas.empty()) return rechazados;
   const bool conservar = !ConservarSinEspacio || ConservarSinEspacio(faltas);
   if (conservar) {
-    *nota = u"Sin espacio para todo, se copia lo que quepa en " + TextoSinEspacio(faltas) + u".";
+    *nota = TrFormato(u"Sin espacio para todo, se copia lo que quepa en %1.",
+                      {TextoSinEspacio(faltas)});
     return rechazados;
   }
-  *nota = u"Sin espacio, no se copia nada de esto en " + TextoSinEspacio(faltas) + u".";
+  *nota = TrFormato(u"Sin espacio, no se copia nada de esto en %1.", {TextoSinEspacio(faltas)});
   for (const TSinEspacio& falta : faltas) rechazados.insert(falta.Hilo->GetId());
   return rechazados;
 }

@@ -300,7 +300,7 @@ void TPrograma::PBMemoriaPaint(platform::Canvas& canvas, int W, int H) {
     const platform::Color color =
         static_cast<std::uint64_t>(Entorno->MemoriaLibre.load()) < A ? Colores.ColorOrigen.load()
                                                                      : Colores.ColorError.load();
-    const std::u16string texto = u" Memoria ocupada " + EnteroStr(L) + u"%, Libre " +
+    const std::u16string texto = Tr(u" Memoria ocupada ") + EnteroStr(L) + Tr(u"%, Libre ") +
                                  TallaStr(static_cast<std::int64_t>(A));
     // Each text keeps its contrast over the bar and beside it.
     const platform::Color letra = canvas.FontColor();

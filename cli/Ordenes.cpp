@@ -411,22 +411,24 @@ void InformarSuceso(const TSucesoLote& suceso, bool json) {
     return;
   }
   std::string linea = NombreUnidad(suceso.Unidad) + ": ";
+  // The reason is Spanish for the JSON above; shown here, a fixed one is translated.
+  const std::string mostrado = Tr(motivo);
   switch (suceso.Tipo) {
     case TSucesoLote::TTipo::Dado:
       linea += Tr("recibe el lote");
       break;
     case TSucesoLote::TTipo::Rechazado:
-      linea += Tr("no recibe el lote: ") + motivo;
+      linea += Tr("no recibe el lote: ") + mostrado;
       break;
     case TSucesoLote::TTipo::Acabado:
       linea += platform::ToUtf8(ResultadoTexto(suceso.Resultado));
       if (!motivo.empty()) linea += ": " + motivo;
       break;
     case TSucesoLote::TTipo::Expulsado:
-      linea += motivo + Tr(", puede retirarse");
+      linea += mostrado + Tr(", puede retirarse");
       break;
     case TSucesoLote::TTipo::NoExpulsado:
-      linea += motivo;
+      linea += mostrado;
       break;
   }
   EscribirLinea(linea);

@@ -46,7 +46,7 @@ void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
     }
     if (d.Expulsado == TExpulsado::Fallo) {
       if (!linea.empty()) linea += "\n";
-      linea += quien + platform::ToUtf8(TextoExpulsion(d.FinExpulsion));
+      linea += quien + platform::ToUtf8(TextoExpulsionMostrado(d.FinExpulsion));
     }
     if (!linea.empty()) std::fprintf(salida, "%s\n", linea.c_str());
   }

@@ -49,7 +49,7 @@ std::string TextoSituacion(const TSeguido& seguido) {
       break;
     case TExpulsado::Si:
     case TExpulsado::Fallo:
-      texto += u", " + TextoExpulsion(seguido.FinExpulsion);
+      texto += u", " + TextoExpulsionMostrado(seguido.FinExpulsion);
       break;
   }
   return platform::ToUtf8(texto);

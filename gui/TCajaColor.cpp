@@ -4,12 +4,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "app/Idioma.h"
 #include "gui/ColoresQt.h"
 
 TCajaColor::TCajaColor(std::atomic<platform::Color>& color, const QString& etiqueta,
                        QWidget* parent)
     : QWidget(parent), color_(color), etiqueta_(etiqueta) {
-  setToolTip(QStringLiteral("Hacer clic para cambiar el color."));
+  setToolTip(QString::fromStdU16String(Tr(u"Hacer clic para cambiar el color.")));
 }
 
 void TCajaColor::paintEvent(QPaintEvent*) {

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "app/CuentasLote.h"
+#include "app/Idioma.h"
 #include "app/PintarDispositivo.h"
 #include "app/TallaStr.h"
 #include "gui/ColoresQt.h"
@@ -68,7 +69,8 @@ TFormDList::TFormDList(QWidget* parent)
 
   panel_ = new TPanelConfigurar(*programa_, this);
   lista_->setObjectName(QStringLiteral("DListBox"));
-  lista_->setToolTip(QStringLiteral("Arrastre hasta aquí los archivos a copiar."));
+  lista_->setToolTip(
+      QString::fromStdU16String(Tr(u"Arrastre hasta aquí los archivos a copiar.")));
   lista_->Modelo().HiloDeFila = [this](int fila) -> const TDHilo* {
     const auto& hilos = programa_->DList;
     return fila >= 0 && fila < static_cast<int>(hilos.size()) ? hilos[fila].get() : nullptr;
@@ -169,8 +171,8 @@ void TFormDList::closeEvent(QCloseEvent* event) {
     // The workers end while the window still stands, and it says so: each one deletes the copy
     // it had under way, which on a slow stick takes a while.
     timer_->stop();
-    QProgressDialog espera(QStringLiteral("Terminando las memorias y borrando lo que quedó a "
-                                          "medio copiar..."),
+    QProgressDialog espera(QString::fromStdU16String(Tr(u"Terminando las memorias y borrando lo "
+                                                        u"que quedó a medio copiar...")),
                            QString(), 0, 1, this);
     espera.setObjectName(QStringLiteral("EsperaCierre"));
     espera.setWindowModality(Qt::WindowModal);
@@ -255,7 +257,7 @@ void TFormDList::TimerVTimer() {
   programa_->TimerVTimer();
   const TCuentasLote lote = programa_->CuentasLote();
   if (fin_ronda_.Acabada(programa_->LoteActivo(), lote.EnCurso)) {
-    AvisarEscritorio(QStringLiteral("Todas las memorias han terminado"),
+    AvisarEscritorio(QString::fromStdU16String(TituloFinRonda()),
                      QString::fromStdU16String(TextoCuentasLote(lote)));
   }
   MostrarEstado();
@@ -286,7 +288,8 @@ QSize TFormDList::TallaInicial() {
   const int barra_vertical = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lista_);
   const int fila = AnchoFilaNormal(canvas) + marco + barra_vertical;
   // The memory bar beside the toolbar holds its text with the most digits it can have.
-  const std::u16string memoria = u" Memoria ocupada 100%, Libre " + TallaStr(999LL << 30) + u" ";
+  const std::u16string memoria =
+      Tr(u" Memoria ocupada ") + u"100" + Tr(u"%, Libre ") + TallaStr(999LL << 30) + u" ";
   const int abajo = herramientas_->sizeHint().width() + canvas.TextWidth(memoria);
   return QSize(std::max({kTallaCliente.width(), fila, abajo}), kTallaCliente.height());
 }

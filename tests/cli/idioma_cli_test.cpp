@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/support/proceso.h"
+#include "tests/support/servidor_local.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -96,6 +97,32 @@ TEST(IdiomaCliTest, UsageIsEnglishUnderAnEnglishLangAndSpanishOtherwise) {
   const std::string espanol = Correr({"--help"}, EntornoCon("es_ES.UTF-8")).salida;
   EXPECT_EQ(Correr({"--help"}, EntornoCon("")).salida, espanol);
   EXPECT_EQ(Correr({"--help"}, EntornoCon("de_DE.UTF-8")).salida, espanol);
+}
+
+// A notice the program gives (not the command line's own words): the status page's port is
+// taken, so the command stops before it looks at any stick.
+TEST(IdiomaCliTest, AProgramNoticeIsInTheLanguageOfTheEnvironment) {
+  testing_support::SocketLocal ocupado;
+  ASSERT_NE(ocupado.Puerto(), 0);
+  const std::string puerto = std::to_string(ocupado.Puerto());
+  const struct {
+    const char* lang;
+    std::string aviso;
+  } casos[] = {
+      {"en_US.UTF-8", "orsanta-cli: The web server could not listen on port " + puerto +
+                          " (in use, or reserved to root): the status page is not available.\n"},
+      {"es_ES.UTF-8", "orsanta-cli: El servidor web no pudo escuchar en el puerto " + puerto +
+                          " (en uso, o reservado a root): la página de estado no está "
+                          "disponible.\n"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.lang);
+    const TCorrida corrida =
+        Correr({"list", "--serve=" + puerto, "--to", "/nowhere"}, EntornoCon(c.lang));
+    EXPECT_EQ(corrida.estado, 2);
+    EXPECT_EQ(corrida.salida, "");
+    EXPECT_NE(corrida.errores.find(c.aviso), std::string::npos) << corrida.errores;
+  }
 }
 
 }  // namespace

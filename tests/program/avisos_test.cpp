@@ -8,11 +8,9 @@
 #include "app/TPrograma.h"
 #include "platform/locale.h"
 #include "tests/support/archivos_prueba.h"
-#include "tests/support/cerrar_programa.h"
+#include "tests/support/avisos_prueba.h"
 #include "tests/support/esperar.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/unidades_volumenes.h"
-#include "tests/support/vista_simple.h"
 
 namespace {
 
@@ -20,50 +18,7 @@ namespace fs = std::filesystem;
 using testing_support::Esperar;
 using testing_support::EscribirAzar;
 
-class AvisosTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    unidades = std::make_unique<testing_support::UnidadesEnVolumenes>(
-        std::vector<testing_support::UnidadesEnVolumenes::Unidad>{
-            {u"D", u"FUENTE", 0xD0}, {u"E", u"UNO", 0xE0}, {u"F", u"DOS", 0xF0}});
-    if (!unidades->ok()) GTEST_SKIP() << unidades->error();
-    EscribirAzar(Raiz(u'D') / "Fotos" / "a.bin", 5000, 1);
-    EscribirAzar(Raiz(u'F') / "otra.bin", 100, 2);
-    programa.MostrarMensaje = [this](const std::u16string& texto) {
-      mensajes.push_back(texto);
-      avisos_con_mensaje.push_back(programa.Aviso);
-    };
-    programa.FormCreate();
-    ASSERT_EQ(programa.DList.size(), 3u);
-    ASSERT_TRUE(testing_support::EsperarIdentidades(programa.DList));
-  }
-  void TearDown() override {
-    testing_support::CerrarPrograma(programa);
-  }
-
-  fs::path Raiz(char16_t letra) const { return unidades->Raiz(std::u16string(1, letra)); }
-  int Indice(char16_t letra) const {
-    for (std::size_t i = 0; i < programa.DList.size(); ++i)
-      if (programa.DList[i]->GetAppRec().Letra == std::u16string(1, letra))
-        return static_cast<int>(i);
-    return -1;
-  }
-  void Seleccionar(std::initializer_list<char16_t> letras) {
-    for (int i = 0; i < vista.Count(); ++i) vista.SetSelected(i, false);
-    for (char16_t letra : letras) vista.SetSelected(Indice(letra), true);
-  }
-  void Soltar(const fs::path& ruta) {
-    programa.Aviso.clear();
-    programa.WMDropFiles({ruta.string()});
-  }
-  std::string Aviso() const { return platform::ToUtf8(programa.Aviso); }
-
-  std::unique_ptr<testing_support::UnidadesEnVolumenes> unidades;
-  testing_support::VistaSimple vista;
-  TPrograma programa{vista};
-  std::vector<std::u16string> mensajes;
-  std::vector<std::u16string> avisos_con_mensaje;
-};
+using AvisosTest = testing_support::AvisosPrueba;
 
 TEST_F(AvisosTest, PrioritiseSaysWhichStickGoesFirst) {
   programa.ToolButtonPriorizarClick();

@@ -2,13 +2,20 @@
 // catalogue built from idiomas/en.po, and what stays Spanish.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 
+#include "app/CuentasLote.h"
+#include "app/Expulsion.h"
 #include "app/FilaDispositivo.h"
 #include "app/Idioma.h"
 #include "app/NombresEstado.h"
+#include "app/TPrograma.h"
+#include "platform/errors.h"
+#include "platform/locale.h"
+#include "tests/support/avisos_prueba.h"
 
 namespace {
 
@@ -184,6 +191,103 @@ TEST_F(IdiomaTest, EveryEntryOfTheCatalogueIsTranslatedOnceWithItsValues) {
     // A text that ends a line ends its translation's line too.
     EXPECT_EQ(e.Traduccion.ends_with('\n'), e.Espanol.ends_with('\n'));
   }
+}
+
+// An eject's words go both to the user and into the batch's JSON ("reason"): the JSON keeps
+// the Spanish whatever the language, the user reads English, and the system's cause is the
+// same in both.
+TEST_F(IdiomaTest, AnEjectIsShownInEnglishAndRecordedInSpanish) {
+  FijarIdioma(TIdioma::Ingles);
+  const struct {
+    const char* caso;
+    std::uint32_t error;
+    bool apagada;
+    std::uint32_t error_apagar;
+    std::u16string espanol, ingles;  // the words before the cause, if any
+  } casos[] = {
+      {"powered off", 0, true, 0, u"expulsado y apagado", u"ejected and powered off"},
+      {"unmounted only", 0, false, 0, u"expulsado", u"ejected"},
+      {"refused", platform::ERROR_ACCESS_DENIED, false, 0, u"no se pudo expulsar ",
+       u"could not be ejected "},
+      {"not powered off", 0, false, platform::ERROR_GEN_FAILURE, u"expulsado; no se pudo apagar ",
+       u"ejected; could not be powered off "},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    TFinExpulsion fin;
+    fin.Error = c.error;
+    fin.Apagada = c.apagada;
+    fin.ErrorApagar = c.error_apagar;
+    if (c.error != 0) {
+      fin.ErrorDbus = "org.freedesktop.UDisks2.Error.NotAuthorized";
+      fin.MensajeDbus = "Not authorized";
+    }
+    const std::u16string registro = TextoExpulsion(fin);
+    const std::u16string mostrado = TextoExpulsionMostrado(fin);
+    ASSERT_TRUE(registro.starts_with(c.espanol)) << platform::ToUtf8(registro);
+    ASSERT_TRUE(mostrado.starts_with(c.ingles)) << platform::ToUtf8(mostrado);
+    const std::u16string causa = registro.substr(c.espanol.size());
+    EXPECT_EQ(mostrado.substr(c.ingles.size()), causa);
+    if (c.error != 0 || c.error_apagar != 0) {
+      EXPECT_TRUE(causa.starts_with(u"(") && causa.ends_with(u")")) << platform::ToUtf8(causa);
+    } else {
+      EXPECT_EQ(causa, u"");
+    }
+  }
+  FijarIdioma(TIdioma::Espanol);
+  TFinExpulsion apagada;
+  apagada.Apagada = true;
+  EXPECT_EQ(TextoExpulsionMostrado(apagada), u"expulsado y apagado");
+}
+
+// The desktop notice at the end of a batch round: its title and its counts.
+TEST_F(IdiomaTest, TheEndOfARoundIsNotifiedInEnglish) {
+  TCuentasLote cuentas;
+  cuentas.Verificados = 12;
+  cuentas.Fallidos = 1;
+  cuentas.Terminados = 2;
+  FijarIdioma(TIdioma::Ingles);
+  EXPECT_EQ(TituloFinRonda(), u"All sticks have finished");
+  EXPECT_EQ(TextoCuentasLote(cuentas), u"Today's batch: 12 verified, 1 failed, 0 under way, "
+                                       u"2 unverified.");
+  FijarIdioma(TIdioma::Espanol);
+  EXPECT_EQ(TituloFinRonda(), u"Todas las memorias han terminado");
+}
+
+// The program's notices to the window, on sticks made for the test: what a drop, a priority
+// and the batch switch say, in English.
+class AvisosEnInglesTest : public testing_support::AvisosPrueba {
+ protected:
+  void SetUp() override {
+    AvisosPrueba::SetUp();
+    FijarIdioma(TIdioma::Ingles);
+  }
+  void TearDown() override {
+    AvisosPrueba::TearDown();
+    FijarIdioma(TIdioma::Espanol);
+  }
+};
+
+TEST_F(AvisosEnInglesTest, ADropPriorityAndTheBatchSwitchSpeakEnglish) {
+  // No stick selected: the source is taken and the user is told what to do.
+  Soltar(Raiz(u'D') / "Fotos");
+  ASSERT_TRUE(programa.OCopia);
+  EXPECT_EQ(Aviso(),
+            "Source: FUENTE (D). No destination sticks are selected: select one or more and "
+            "drag the files again.");
+  EXPECT_TRUE(platform::ToUtf8(programa.Caption).ends_with(" reading from [FUENTE]"))
+      << platform::ToUtf8(programa.Caption);
+  // From another volume: the message.
+  Seleccionar({u'E'});
+  Soltar(Raiz(u'F') / "otra.bin");
+  EXPECT_EQ(mensajes, std::vector<std::u16string>{u"Not a valid copy source"});
+  // A drop that queues counts what it queued: the folder and its file.
+  Soltar(Raiz(u'D') / "Fotos");
+  EXPECT_EQ(Aviso(), "Copy added: 2 copies for 1 stick.");
+  vista.SetItemIndex(Indice(u'E'));
+  programa.ToolButtonPriorizarClick();
+  EXPECT_EQ(Aviso(), "UNO (E) is copied to first.");
+  EXPECT_EQ(platform::ToUtf8(programa.ModoLote(false, false).Aviso), "Batch mode off.");
 }
 
 }  // namespace

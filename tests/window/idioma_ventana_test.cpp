@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/Idioma.h"
+#include "gui/TCajaColor.h"
 #include "gui/TFormDList.h"
 #include "gui/TListaDispositivos.h"
 #include "gui/TraduccionQt.h"
@@ -76,6 +77,17 @@ class IdiomaVentanaTest : public QObject {
     // The row shows its drive from the timer's next look.
     QTRY_VERIFY2(fila().startsWith(QStringLiteral("UNO (D) ")), qPrintable(fila()));
     QVERIFY2(fila().endsWith(QStringLiteral(" - No work")), qPrintable(fila()));
+  }
+
+  // The hints of the list and of the settings' colour boxes, which say what a user can do.
+  void pistasDeLaListaYLosColores() {
+    auto* lista = ventana_->findChild<TListaDispositivos*>(QStringLiteral("DListBox"));
+    QVERIFY(lista != nullptr);
+    QCOMPARE(lista->toolTip(), QStringLiteral("Drag the files to copy here."));
+    const QList<TCajaColor*> cajas = ventana_->findChildren<TCajaColor*>();
+    QVERIFY(!cajas.isEmpty());
+    for (const TCajaColor* caja : cajas)
+      QCOMPARE(caja->toolTip(), QStringLiteral("Click to change the color."));
   }
 };
 
