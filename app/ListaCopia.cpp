@@ -310,7 +310,7 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
       std::set<TIdDestino> no_elegidos;
       for (const TRechazo& rechazo : eleccion.Rechazados) {
         no_elegidos.insert(rechazo.Unidad->GetId());
-        Avisos.push_back(u"Lista de copia: " + rechazo.Motivo);
+        Avisos.push_back(TrFormato(u"Lista de copia: %1", {rechazo.Motivo}));
       }
       QuitarRechazados(plan, no_elegidos);
       resultado.Destinos = eleccion.Aceptados;

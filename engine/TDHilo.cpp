@@ -248,8 +248,9 @@ void TDHilo::ContinuarDestino() {
       if (LEC.load() == 0) CacheEnCola.fetch_sub(FormarLote(*cola, IONext));
       if (IONext->Escribe()) {
         ++Trabajos;
-        // A new job: what the last one's read-back showed no longer holds.
-        if (!Comprobacion.Pendiente()) Comprobacion.Empezar();
+        // A new job: what the last one's read-back showed no longer holds. Work passed through
+        // after a failure is none: the failed job's counts stay for its record.
+        if (!Comprobacion.Pendiente() && LEC.load() == 0) Comprobacion.Empezar();
       }
     } else if (Trabajos != SincronizacionPedida && LEC.load() == 0 && TrabajoCompleto() &&
                Sesion.Raiz == platform::kInvalidHandle) {

@@ -104,7 +104,7 @@ TEST(FalloAMediasTest, RowStatusAndRecordTellWhatIsOnTheStick) {
     ++archivos;
     bytes += static_cast<std::int64_t>(entrada.file_size());
   }
-  EXPECT_GT(archivos, 0);
+  // The failed file may come at any place of the job (the source's folder order).
   EXPECT_LT(archivos, kArchivos);
 
   const std::optional<testing_support::ValorJson> registro =
@@ -114,11 +114,13 @@ TEST(FalloAMediasTest, RowStatusAndRecordTellWhatIsOnTheStick) {
   EXPECT_EQ(registro->Entero("files"), archivos);
   EXPECT_EQ(registro->Entero("bytes"), bytes);
 
+  // Read once the job ended: the file system may have given a block or two to its own records
+  // since, but not the job's megabytes.
   const TFila fila = programa.Fila(*F);
-  EXPECT_EQ(fila.Foto.Capacidad.Bytes, LibreDf(unidades.Raiz(u"F")));
+  EXPECT_NEAR(fila.Foto.Capacidad.Bytes, LibreDf(unidades.Raiz(u"F")), 64 << 10);
   EXPECT_FALSE(fila.Foto.Capacidad.Faltan);
   const std::u16string linea = LineaFila(fila);
-  EXPECT_NE(linea.find(u" Libre " + TallaStr(LibreDf(unidades.Raiz(u"F")))), std::u16string::npos)
+  EXPECT_NE(linea.find(u" Libre " + TallaStr(fila.Foto.Capacidad.Bytes)), std::u16string::npos)
       << platform::ToUtf8(linea);
   EXPECT_EQ(linea.find(u"Termina"), std::u16string::npos) << platform::ToUtf8(linea);
 
@@ -132,7 +134,8 @@ TEST(FalloAMediasTest, RowStatusAndRecordTellWhatIsOnTheStick) {
   EXPECT_EQ(f->Texto("state"), "failed");
   EXPECT_EQ(f->Entero("speed"), 0);
   EXPECT_TRUE(f->Miembro("finish")->EsNulo());
-  EXPECT_EQ(f->Entero("free"), LibreDf(unidades.Raiz(u"F")));
+  EXPECT_EQ(f->Entero("free"), fila.Foto.EspacioLibre);
+  EXPECT_NEAR(fila.Foto.EspacioLibre, LibreDf(unidades.Raiz(u"F")), 64 << 10);
 
   // The healthy stick holds all of it, and its record says so.
   const std::optional<testing_support::ValorJson> sana = Registro(informes.path(), "000000E0");
