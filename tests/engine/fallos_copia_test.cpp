@@ -390,8 +390,8 @@ TEST_F(FallosCopiaTest, AFileThatKeepsFailingIsGivenUpAndNamedOnEveryStick) {
     granja.Encolar();
 
     ASSERT_TRUE(granja.EsperarFin());
-    // While the source retries the file, a stick's wait for it may outlast the time-out and show
-    // an error for a moment, which the wait above takes for an end: wait for every stick's.
+    // While the source retries the file, a stick may show an error for a moment, which the wait
+    // above takes for an end: wait for every stick's.
     EXPECT_TRUE(testing_support::Esperar([&] {
       for (const auto& destino : granja.destinos) {
         if (destino->GetEstado() != TEstado::Terminado) return false;
