@@ -48,7 +48,7 @@ void Avanzar(TPrograma& P, std::int64_t hecho, std::int64_t total) {
 }
 
 std::u16string EnUnidad(const std::u16string& texto, const THRec& rec) {
-  return texto + rec.Nombre + u"(" + rec.Letra + u":)";
+  return texto + NombreMostrado(rec) + u"(" + rec.Letra + u":)";
 }
 
 // The queue's records in name order, for look-ups by ONombre. The queue keeps owning them,
@@ -169,8 +169,8 @@ TAgregados AgregarArrastrados(TPrograma& P, const TLista& arrastrados,
       for (std::int64_t r = 0; r < n; ++r) {
         Avanzar(P, n * d + r, m * n);
         const TFRec& D = *arrastrados[r];
-        std::u16string motivo = plan.Motivo(D);
-        if (!motivo.empty()) {
+        TMotivo motivo = plan.Motivo(D);
+        if (!motivo.Vacio()) {
           tiene[r] = true;  // not to be given
           omisiones[d].push_back({D.DNombre, std::move(motivo)});
           continue;
@@ -374,12 +374,13 @@ TResultadoCopia TPrograma::Copiar(const std::vector<std::string>& nombres,
   // Which volume is the source and how another one can be.
   if (OCopia) {
     const THRec rec = OCopia->GetAppRec();
-    resultado.Aviso = u"Esta copia lee desde " + rec.Nombre + u" (" + rec.Letra +
-                      u"): arrastre los archivos desde ese volumen. Para copiar desde otro, "
-                      u"cierre el programa y vuelva a abrirlo.";
+    resultado.Aviso = TrFormato(u"Esta copia lee desde %1 (%2): arrastre los archivos desde ese "
+                                u"volumen. Para copiar desde otro, cierre el programa y vuelva a "
+                                u"abrirlo.",
+                                {NombreMostrado(rec), rec.Letra});
   } else {
-    resultado.Aviso = u"Los archivos no están en ninguna unidad de la lista: si acaba de "
-                      u"conectarla, pulse Actualizar y vuelva a arrastrarlos.";
+    resultado.Aviso = Tr(u"Los archivos no están en ninguna unidad de la lista: si acaba de "
+                         u"conectarla, pulse Actualizar y vuelva a arrastrarlos.");
   }
   return resultado;
 }
@@ -388,25 +389,25 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
   for (const auto& W : destinos) {
     if (std::find(DList.begin(), DList.end(), W) == DList.end())
       resultado.Rechazados.push_back(
-          {W, UnidadEnAviso(W->GetAppRec()) + u" ya no está en la lista de unidades."});
+          {W, TMotivo(u"%1 ya no está en la lista de unidades.", {ValorUnidad(W->GetAppRec())})});
   }
   const std::shared_ptr<platform::Drives> unidades = Entorno->Env->CurrentDrives();
   // In the list's order, each once.
   for (const auto& W : DList) {
     if (std::find(destinos.begin(), destinos.end(), W) == destinos.end()) continue;
-    const std::u16string nombre = UnidadEnAviso(W->GetAppRec());
+    const TValorMotivo nombre = ValorUnidad(W->GetAppRec());
     if (W->EsLaFuente()) {
-      resultado.Rechazados.push_back({W, nombre + u" es el origen de la copia."});
+      resultado.Rechazados.push_back({W, TMotivo(u"%1 es el origen de la copia.", {nombre})});
     } else if (W->GetAppRec().ID == 0) {
-      resultado.Rechazados.push_back({W, nombre + u" no ha respondido."});
+      resultado.Rechazados.push_back({W, TMotivo(u"%1 no ha respondido.", {nombre})});
     } else if (W->GetEstado() == TEstado::Quitado) {
-      resultado.Rechazados.push_back({W, nombre + u" se ha quitado."});
+      resultado.Rechazados.push_back({W, TMotivo(u"%1 se ha quitado.", {nombre})});
     } else if (W->GetLEC() != 0) {
-      resultado.Rechazados.push_back({W, nombre + u" está en error."});
+      resultado.Rechazados.push_back({W, TMotivo(u"%1 está en error.", {nombre})});
     } else if (unidades->IsSystemDisk(W->GetAppRec().Montaje)) {
       // What runs the machine is never written over by a copy, whoever selected it.
       resultado.Rechazados.push_back(
-          {W, nombre + u" está en el disco del sistema: no se copia en él."});
+          {W, TMotivo(u"%1 está en el disco del sistema: no se copia en él.", {nombre})});
     } else {
       resultado.Aceptados.push_back(W);
     }
@@ -431,15 +432,16 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
   for (const auto& W : fijos) {
     std::erase(resultado.Aceptados, W);
     resultado.Rechazados.push_back(
-        {W, UnidadEnAviso(W->GetAppRec()) + u" es un disco fijo: no se escribe en él sin "
-                                            u"confirmarlo."});
+        {W, TMotivo(u"%1 es un disco fijo: no se escribe en él sin confirmarlo.",
+                    {ValorUnidad(W->GetAppRec())})});
   }
 }
 
 void TPrograma::AsignarOrigen(const std::shared_ptr<TDHilo>& DH) {
   OCopia = DH;
   DH->EsOrigen();
-  Caption = TrFormato(u"%1 leyendo desde [%2]", {NombrePrograma(), DH->GetAppRec().Nombre});
+  Caption =
+      TrFormato(u"%1 leyendo desde [%2]", {NombrePrograma(), NombreMostrado(DH->GetAppRec())});
   for (const auto& W : DList) {
     if (W == DH) continue;
     // The destination's continuation uses OD on its next turn, which may come at once.
@@ -481,9 +483,9 @@ TLista TPrograma::ListarArrastrados(const std::vector<std::u16string>& nombres,
       }
       platform::FileAttributeData datos;
       if (!Entorno->Env->GetFileAttributesEx(u"\\\\?\\" + N, &datos)) {
-        Arrastre->Omitidos.push_back(
-            {N.substr(std::min(base, N.size())),
-             u"no se pudo leer: " + MensajeError(platform::GetLastError())});
+        Arrastre->Omitidos.push_back({N.substr(std::min(base, N.size())),
+                                      TMotivo(u"no se pudo leer: %1",
+                                              {ValorError(platform::GetLastError())})});
         continue;
       }
       platform::FindData W;
@@ -508,7 +510,7 @@ void TPrograma::CopiarArrastrados(const std::vector<std::u16string>& nombres, TM
   if (destinos.empty()) {
     const THRec rec = OCopia->GetAppRec();
     // Only shown: a batch stick that gets no destination is refused, and says why.
-    resultado.Aviso = Tr(u"Origen: ") + rec.Nombre + u" (" + rec.Letra +
+    resultado.Aviso = Tr(u"Origen: ") + NombreMostrado(rec) + u" (" + rec.Letra +
                       Tr(u"). No hay memorias de destino seleccionadas: seleccione una o más y "
                          u"vuelva a arrastrar los archivos.");
     return;

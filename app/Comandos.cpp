@@ -43,7 +43,7 @@ std::u16string TPrograma::Priorizar(const TDHilo* elegido) {
   if (elegido == OCopia.get())
     return Tr(u"El origen no se prioriza: elija una memoria de destino y vuelva a pulsar.");
   const THRec rec = elegido->GetAppRec();
-  return TrFormato(u"Primero se copia a %1 (%2).", {rec.Nombre, rec.Letra});
+  return TrFormato(u"Primero se copia a %1 (%2).", {NombreMostrado(rec), rec.Letra});
 }
 
 void TPrograma::ToolButtonCancelarClick() {

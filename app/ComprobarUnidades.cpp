@@ -13,30 +13,30 @@ namespace {
 
 // Why a stick's manifest, read with the outcome `leido`, cannot be used, or "" with its files in
 // *archivos.
-std::u16string ManifiestoDe(const THRec& unidad, platform::ReadOutcome leido,
-                            const std::string& bytes, std::vector<TRecibido>* archivos) {
-  const std::u16string nombre = UnidadEnAviso(unidad);
+TMotivo ManifiestoDe(const THRec& unidad, platform::ReadOutcome leido, const std::string& bytes,
+                     std::vector<TRecibido>* archivos) {
+  const TValorMotivo nombre = ValorUnidad(unidad);
   switch (leido) {
     case platform::ReadOutcome::kRead:
       break;
     case platform::ReadOutcome::kMissing:
-      return TrFormato(u"%1 no tiene manifiesto (%2); no se verifica.",
-                       {nombre, kNombreManifiesto});
+      return TMotivo(u"%1 no tiene manifiesto (%2); no se verifica.",
+                     {nombre, kNombreManifiesto});
     case platform::ReadOutcome::kNotRegular:
-      return TrFormato(u"El manifiesto de %1 no es un archivo normal; no se verifica.", {nombre});
+      return TMotivo(u"El manifiesto de %1 no es un archivo normal; no se verifica.", {nombre});
     case platform::ReadOutcome::kTooLarge:
-      return TrFormato(u"El manifiesto de %1 es demasiado grande; no se verifica.", {nombre});
+      return TMotivo(u"El manifiesto de %1 es demasiado grande; no se verifica.", {nombre});
     case platform::ReadOutcome::kFailed:
-      return TrFormato(u"El manifiesto de %1 no se puede leer; no se verifica.", {nombre});
+      return TMotivo(u"El manifiesto de %1 no se puede leer; no se verifica.", {nombre});
   }
   TManifiestoLeido manifiesto = LeerManifiesto(bytes);
   if (manifiesto.Malas != 0) {
-    return TrFormato(u"El manifiesto de %1 tiene %2 de %3 líneas no válidas; no se verifica.",
-                     {nombre, EnteroStr(static_cast<std::int64_t>(manifiesto.Malas)),
-                      EnteroStr(static_cast<std::int64_t>(manifiesto.Lineas))});
+    return TMotivo(u"El manifiesto de %1 tiene %2 de %3 líneas no válidas; no se verifica.",
+                   {nombre, EnteroStr(static_cast<std::int64_t>(manifiesto.Malas)),
+                    EnteroStr(static_cast<std::int64_t>(manifiesto.Lineas))});
   }
   if (manifiesto.Archivos.empty())
-    return TrFormato(u"El manifiesto de %1 no lista ningún archivo; no se verifica.", {nombre});
+    return TMotivo(u"El manifiesto de %1 no lista ningún archivo; no se verifica.", {nombre});
   *archivos = std::move(manifiesto.Archivos);
   return {};
 }
@@ -64,22 +64,22 @@ TResultadoComprobacion TPrograma::Verificar(const TUnidades& elegidos) {
     const THRec& unidad = unidades[i];
     if (hilo == OCopia) {
       resultado.Rechazados.push_back(
-          {hilo, TrFormato(u"%1 es el origen de la copia; no se verifica.",
-                           {UnidadEnAviso(unidad)})});
+          {hilo, TMotivo(u"%1 es el origen de la copia; no se verifica.",
+                         {ValorUnidad(unidad)})});
       continue;
     }
     std::string bytes;
     const platform::ReadOutcome leido = EsperarLectura(lecturas[i], hasta, &bytes);
     std::vector<TRecibido> archivos;
-    const std::u16string motivo = ManifiestoDe(unidad, leido, bytes, &archivos);
-    if (!motivo.empty()) {
+    const TMotivo motivo = ManifiestoDe(unidad, leido, bytes, &archivos);
+    if (!motivo.Vacio()) {
       resultado.Rechazados.push_back({hilo, motivo});
     } else if (hilo->ComprobarManifiesto(std::move(archivos))) {
       resultado.Empezados.push_back(hilo);
     } else {
       resultado.Rechazados.push_back(
-          {hilo, TrFormato(u"%1 está copiando o en error; no se verifica hasta que termine.",
-                           {UnidadEnAviso(unidad)})});
+          {hilo, TMotivo(u"%1 está copiando o en error; no se verifica hasta que termine.",
+                         {ValorUnidad(unidad)})});
     }
   }
   return resultado;
@@ -93,7 +93,7 @@ void TPrograma::ToolButtonVerificarClick() {
       if (hilo->GetAppRec().ID != 0) elegidos.push_back(hilo);
     }
     for (TRechazo& rechazo : Verificar(elegidos).Rechazados)
-      Avisos.push_back(std::move(rechazo.Motivo));
+      Avisos.push_back(rechazo.Motivo.Mostrado());
   }
   MostrarAvisos();
 }

@@ -19,6 +19,7 @@ struct TRanura {
   bool SinRespuesta = false;  // its probe has not answered: no label, no serial yet
   std::uint32_t Serie = 0;
   std::u16string Nombre;
+  bool NombreDado = true;  // no label: Nombre is the program's
   std::uint32_t SectorSize = 512;
   std::u16string Letra;
   std::string Montaje;
@@ -102,6 +103,7 @@ void TPrograma::Actualizar(bool automatica) {
         ranura.Nombre = NombrePorTipo(unidades->GetDriveType(unidad.MountPoint));
       } else {
         ranura.Nombre = identidad.Label;
+        ranura.NombreDado = false;
       }
       ranura.Puerto = identidad.Port;
       const auto nombre_puerto = NombresPuertos.Nombres.find(identidad.Port);
@@ -156,7 +158,7 @@ void TPrograma::Actualizar(bool automatica) {
       hilo->SetAppRec({ranuras[i].Nombre, ranuras[i].Letra, ranuras[i].Serie,
                        ranuras[i].SectorSize, sector_maximo, ranuras[i].Montaje,
                        ranuras[i].SistemaArchivos, ranuras[i].Puerto, ranuras[i].NombrePuerto,
-                       ranuras[i].SerieHardware, ranuras[i].Capacidad});
+                       ranuras[i].SerieHardware, ranuras[i].Capacidad, ranuras[i].NombreDado});
       // A drive that does not answer is not asked for its free space either.
       if (!ranuras[i].SinRespuesta) hilo->GetEspacioLibre();
     }

@@ -4,8 +4,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/Idioma.h"
-#include "app/TextoError.h"
 #include "platform/eject.h"
 #include "platform/errors.h"
 #include "platform/locale.h"
@@ -68,15 +66,6 @@ TFinExpulsion Expulsar(const std::string& montaje) {
   return fin;
 }
 
-// "(Acceso denegado; org.freedesktop.UDisks2.Error.NotAuthorized: Not authorized)".
-std::u16string Causa(std::uint32_t error, const TFinExpulsion& fin) {
-  std::u16string causa = u"(" + MensajeError(error);
-  if (!fin.ErrorDbus.empty()) {
-    causa += u"; " + platform::FromUtf8(fin.ErrorDbus);
-    if (!fin.MensajeDbus.empty()) causa += u": " + platform::FromUtf8(fin.MensajeDbus);
-  }
-  return causa + u")";
-}
 
 }  // namespace
 
@@ -103,26 +92,25 @@ TFinExpulsion TExpulsion::Fin() const {
 
 namespace {
 
-// `traducir` gives each fixed piece in the language wanted; the cause is the system's own.
-std::u16string TextoExpulsionEn(const TFinExpulsion& fin,
-                                std::u16string (*traducir)(std::u16string_view)) {
-  if (fin.Error != 0) return traducir(u"no se pudo expulsar ") + Causa(fin.Error, fin);
-  if (fin.Apagada) return traducir(u"expulsado y apagado");
-  if (fin.ErrorApagar != 0)
-    return traducir(u"expulsado; no se pudo apagar ") + Causa(fin.ErrorApagar, fin);
-  return traducir(u"expulsado");
+// "no se pudo expulsar (Acceso denegado; org.freedesktop.UDisks2.Error.NotAuthorized: Not
+// authorized)": the sentence, then the cause, the system's own words after its error's.
+TMotivo ConCausa(std::u16string_view que, std::uint32_t error, const TFinExpulsion& fin) {
+  const std::u16string plantilla(que);
+  if (fin.ErrorDbus.empty()) return TMotivo(plantilla + u" (%1)", {ValorError(error)});
+  if (fin.MensajeDbus.empty()) {
+    return TMotivo(plantilla + u" (%1; %2)",
+                   {ValorError(error), platform::FromUtf8(fin.ErrorDbus)});
+  }
+  return TMotivo(plantilla + u" (%1; %2: %3)",
+                 {ValorError(error), platform::FromUtf8(fin.ErrorDbus),
+                  platform::FromUtf8(fin.MensajeDbus)});
 }
-
-std::u16string SinTraducir(std::u16string_view espanol) { return std::u16string(espanol); }
-
-std::u16string Traducido(std::u16string_view espanol) { return Tr(espanol); }
 
 }  // namespace
 
-std::u16string TextoExpulsion(const TFinExpulsion& fin) {
-  return TextoExpulsionEn(fin, SinTraducir);
-}
-
-std::u16string TextoExpulsionMostrado(const TFinExpulsion& fin) {
-  return TextoExpulsionEn(fin, Traducido);
+TMotivo MotivoExpulsion(const TFinExpulsion& fin) {
+  if (fin.Error != 0) return ConCausa(u"no se pudo expulsar", fin.Error, fin);
+  if (fin.Apagada) return TMotivo(u"expulsado y apagado");
+  if (fin.ErrorApagar != 0) return ConCausa(u"expulsado; no se pudo apagar", fin.ErrorApagar, fin);
+  return TMotivo(u"expulsado");
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/Motivo.h"
+
 struct TFinExpulsion {
   // 0 when the volume was flushed and unmounted, else the error code (platform/errors.h) of the
   // step that failed: the volume is then still mounted.
@@ -38,7 +40,4 @@ class TExpulsion {
 // How an eject ended in words: "expulsado y apagado", "expulsado" (unmounted only), "expulsado;
 // no se pudo apagar (...)", "no se pudo expulsar (Acceso denegado; org.freedesktop.UDisks2.
 // Error.NotAuthorized: ...)".
-// Always Spanish: it is also a batch event's "reason" in JSON.
-std::u16string TextoExpulsion(const TFinExpulsion& fin);
-// The same in the user's language, for where it is only shown.
-std::u16string TextoExpulsionMostrado(const TFinExpulsion& fin);
+TMotivo MotivoExpulsion(const TFinExpulsion& fin);

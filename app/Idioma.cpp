@@ -83,14 +83,15 @@ std::string_view SinBlancos(std::string_view linea) {
   return linea;
 }
 
-template <typename Texto, typename Vista>
-Texto Sustituir(Texto plantilla, std::initializer_list<Vista> valores) {
+template <typename Texto, typename Valor>
+Texto Sustituir(std::basic_string_view<typename Texto::value_type> plantilla,
+                std::span<const Valor> valores) {
   Texto texto;
   for (std::size_t i = 0; i < plantilla.size(); ++i) {
     const auto siguiente = i + 1 < plantilla.size() ? plantilla[i + 1] : 0;
     if (plantilla[i] == '%' && siguiente >= '1' && siguiente <= '9' &&
         static_cast<std::size_t>(siguiente - '1') < valores.size()) {
-      texto += valores.begin()[siguiente - '1'];
+      texto += valores[siguiente - '1'];
       ++i;
     } else {
       texto.push_back(plantilla[i]);
@@ -150,11 +151,15 @@ std::string Tr(std::string_view espanol) {
 
 std::u16string TrFormato(std::u16string_view plantilla,
                          std::initializer_list<std::u16string_view> valores) {
-  return Sustituir(Tr(plantilla), valores);
+  return Sustituir<std::u16string>(Tr(plantilla), std::span(valores.begin(), valores.size()));
 }
 
 std::string TrFormato(std::string_view plantilla, std::initializer_list<std::string_view> valores) {
-  return Sustituir(Tr(plantilla), valores);
+  return Sustituir<std::string>(Tr(plantilla), std::span(valores.begin(), valores.size()));
+}
+
+std::u16string Formato(std::u16string_view plantilla, std::span<const std::u16string> valores) {
+  return Sustituir<std::u16string>(plantilla, valores);
 }
 
 bool LeerCatalogo(std::string_view po, std::vector<TEntradaCatalogo>* entradas,

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ std::string Tr(std::string_view espanol);  // UTF-8
 std::u16string TrFormato(std::u16string_view plantilla,
                          std::initializer_list<std::u16string_view> valores);
 std::string TrFormato(std::string_view plantilla, std::initializer_list<std::string_view> valores);
+// `plantilla` as it is, with %1 ... %9 replaced by `valores`: the Spanish of a text kept to be
+// translated when shown.
+std::u16string Formato(std::u16string_view plantilla, std::span<const std::u16string> valores);
 
 // One entry of a PO catalogue: the Spanish text and its translation, in UTF-8.
 struct TEntradaCatalogo {

@@ -3,6 +3,7 @@
 #include "app/Idioma.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
+#include "app/UnidadEnAviso.h"
 #include "platform/locale.h"
 #include "platform/paths.h"
 
@@ -39,9 +40,12 @@ std::u16string TextoPasosOmitidos(std::uint8_t pasos) {
   return texto + u".";
 }
 
+std::u16string PuertoDelante(const THRec& rec) {
+  return rec.NombrePuerto.empty() ? std::u16string() : rec.NombrePuerto + u": ";
+}
+
 std::u16string NombreConMontaje(const THRec& rec) {
-  std::u16string nombre = rec.Nombre + u" (" + rec.Letra + u")";
-  if (!rec.NombrePuerto.empty()) nombre = rec.NombrePuerto + u": " + nombre;
+  std::u16string nombre = PuertoDelante(rec) + NombreMostrado(rec) + u" (" + rec.Letra + u")";
   if (rec.Montaje.empty()) return nombre;
   nombre += Tr(u" en ") + platform::DecodeName(rec.Montaje);
   if (rec.Montaje == "/") nombre += Tr(u" (sistema)");

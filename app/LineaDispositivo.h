@@ -20,6 +20,9 @@ std::u16string TextoFStr(const TFStr& fstr);
 std::u16string TextoPasosOmitidos(std::uint8_t pasos);
 
 // Name and letter, and where the drive is mounted, so that sticks of one label are told apart:
+// What a row's text starts with before the drive's name: the name the user gave its port and
+// ": ", or nothing.
+std::u16string PuertoDelante(const THRec& rec);
 // "UNO (E) en /media/kiosk/UNO"; the system's own volume (mounted at /) says so. A stick on a
 // port the user named starts with that name ("Puerto 7: UNO (E) en ..."), one on a port without
 // a name ends with the port's path ("... [pci-0000:00:14.0-usb2-1.4]").

@@ -87,8 +87,8 @@ std::map<TIdDestino, std::vector<TOmision>> PlanearNombres(
     TPlanNombres nombres(ReglasDe(rec.SistemaArchivos), env, raiz);
     for (auto& registro : plan.Registros) {
       if (!registro->EncontrarDestino(id)) continue;
-      std::u16string motivo = nombres.Motivo(*registro);
-      if (motivo.empty()) continue;
+      TMotivo motivo = nombres.Motivo(*registro);
+      if (motivo.Vacio()) continue;
       registro->EliminarDestino(id);
       omisiones[id].push_back({registro->DNombre, std::move(motivo)});
     }
@@ -310,7 +310,7 @@ TResultadoLista TPrograma::AbrirLista(const std::string& ruta) {
       std::set<TIdDestino> no_elegidos;
       for (const TRechazo& rechazo : eleccion.Rechazados) {
         no_elegidos.insert(rechazo.Unidad->GetId());
-        Avisos.push_back(TrFormato(u"Lista de copia: %1", {rechazo.Motivo}));
+        Avisos.push_back(TrFormato(u"Lista de copia: %1", {rechazo.Motivo.Mostrado()}));
       }
       QuitarRechazados(plan, no_elegidos);
       resultado.Destinos = eleccion.Aceptados;

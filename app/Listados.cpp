@@ -89,14 +89,13 @@ platform::ErrorCode TPrograma::RecorrerCarpeta(std::deque<std::unique_ptr<TFRec>
   return error == platform::ERROR_NO_MORE_FILES ? platform::ERROR_SUCCESS : error;
 }
 
-std::u16string TPrograma::MotivoOrigen(const std::u16string& P,
-                                       const platform::FindData& W) const {
-  if (W.Attributes & platform::FILE_ATTRIBUTE_OFFLINE) return u"enlace roto";
+TMotivo TPrograma::MotivoOrigen(const std::u16string& P, const platform::FindData& W) const {
+  if (W.Attributes & platform::FILE_ATTRIBUTE_OFFLINE) return TMotivo(u"enlace roto");
   if (W.Attributes & platform::FILE_ATTRIBUTE_DEVICE)
-    return u"no es un archivo ni una carpeta (tubería, socket o dispositivo)";
+    return TMotivo(u"no es un archivo ni una carpeta (tubería, socket o dispositivo)");
   if (W.Attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) {
     std::string destino;
-    if (!platform::GetFinalPath(u"\\\\?\\" + P, &destino)) return u"enlace roto";
+    if (!platform::GetFinalPath(u"\\\\?\\" + P, &destino)) return TMotivo(u"enlace roto");
     const bool dentro = std::any_of(Arrastre->Raices.begin(), Arrastre->Raices.end(),
                                     [&](const std::string& raiz) {
                                       return destino == raiz ||
@@ -104,14 +103,14 @@ std::u16string TPrograma::MotivoOrigen(const std::u16string& P,
                                               (raiz.ends_with('/') || destino[raiz.size()] == '/'));
                                     });
     if (!dentro)
-      return u"enlace a '" + platform::DecodeName(destino) + u"', fuera de lo arrastrado";
+      return TMotivo(u"enlace a '%1', fuera de lo arrastrado", {platform::DecodeName(destino)});
   }
   if (W.Attributes & platform::FILE_ATTRIBUTE_DIRECTORY) {
     platform::FileIdentity carpeta;
     if (platform::GetFileIdentity(u"\\\\?\\" + P, &carpeta) &&
         std::find(CarpetasEnCurso.begin(), CarpetasEnCurso.end(), carpeta) !=
             CarpetasEnCurso.end()) {
-      return u"enlace a una carpeta que lo contiene";
+      return TMotivo(u"enlace a una carpeta que lo contiene");
     }
   }
   return {};
@@ -127,8 +126,8 @@ void TPrograma::AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::
   rec->DNombre = P.substr(std::min(base, P.size()));
   if (Arrastre && NombresParecidos) rec->DNombre = NombreParecido(rec->DNombre);
   if (Arrastre) {
-    std::u16string motivo = MotivoOrigen(P, W);
-    if (!motivo.empty()) {
+    TMotivo motivo = MotivoOrigen(P, W);
+    if (!motivo.Vacio()) {
       Arrastre->Omitidos.push_back({rec->DNombre, std::move(motivo)});
       return;
     }
@@ -156,10 +155,11 @@ void TPrograma::AgregarFR(std::deque<std::unique_ptr<TFRec>>& lista, const std::
   // keeps what was read, and is named.
   if (lista.size() == hasta) {
     lista.pop_back();
-    Arrastre->Omitidos.push_back({nombre, u"no se pudo leer la carpeta: " + MensajeError(error)});
+    Arrastre->Omitidos.push_back(
+        {nombre, TMotivo(u"no se pudo leer la carpeta: %1", {ValorError(error)})});
   } else {
     Arrastre->Omitidos.push_back(
-        {nombre, u"no se pudo leer entera la carpeta: " + MensajeError(error)});
+        {nombre, TMotivo(u"no se pudo leer entera la carpeta: %1", {ValorError(error)})});
   }
 }
 
@@ -185,7 +185,7 @@ std::u16string TPrograma::CrearListado(TDHilo& DH) {
     } const fin{VolumenListado};
     RecorrerCarpeta(S, raiz, raiz.size());
   }
-  ProgresoTexto = Tr(u"Leyendo listado en ") + unidad.Nombre;
+  ProgresoTexto = Tr(u"Leyendo listado en ") + NombreMostrado(unidad);
   std::deque<std::unique_ptr<TFRec>> O = LeerListado(DH);
   if (O.empty()) {
     OrdenarPorNombre(S);
@@ -207,7 +207,7 @@ std::u16string TPrograma::CrearListado(TDHilo& DH) {
 
 std::u16string TPrograma::GuardarListado(TDHilo& DH, const std::deque<std::unique_ptr<TFRec>>& L) {
   const THRec unidad = DH.GetAppRec();
-  ProgresoTexto = Tr(u"Guardando listado en ") + unidad.Nombre;
+  ProgresoTexto = Tr(u"Guardando listado en ") + NombreMostrado(unidad);
   std::string bytes;
   EscribirEntero(bytes, FileAppVersion);
   EscribirEntero(bytes, static_cast<std::int32_t>(L.size()));
@@ -228,11 +228,11 @@ std::u16string TPrograma::GuardarListado(TDHilo& DH, const std::deque<std::uniqu
   // nothing is written there.
   if (unidad.Montaje.empty()) return Tr(u"no está montada");
   const platform::FolderHandle raiz(unidad.Montaje);
-  if (!raiz.ok()) return MensajeError(platform::GetLastError());
+  if (!raiz.ok()) return Tr(MensajeError(platform::GetLastError()));
   if (!Entorno->Env->CurrentDrives()->IsMountedFolder(unidad.Montaje, raiz.fd()))
     return Tr(u"ya no está montada en ") + platform::FromUtf8(unidad.Montaje);
   if (!platform::WriteFileAtomic(raiz, NombreListado(), bytes))
-    return MensajeError(platform::GetLastError());
+    return Tr(MensajeError(platform::GetLastError()));
   return {};
 }
 

@@ -118,14 +118,14 @@ bool TPrograma::ParaLote(const THRec& rec) const {
          !unidades->IsSystemDisk(rec.Montaje);
 }
 
-std::u16string TPrograma::FueraDeMargen(std::int64_t talla) const {
+TMotivo TPrograma::FueraDeMargen(std::int64_t talla) const {
   if (MargenCapacidad <= 0 || Lote.TallaReferencia == 0) return {};
-  if (talla <= 0) return u"no se pudo leer su capacidad";
+  if (talla <= 0) return TMotivo(u"no se pudo leer su capacidad");
   const std::int64_t margen = Lote.TallaReferencia / 100 * MargenCapacidad;
   if (talla >= Lote.TallaReferencia - margen && talla <= Lote.TallaReferencia + margen) return {};
-  return u"su capacidad (" + TallaStr(talla) + u") se aparta más de un " +
-         EnteroStr(MargenCapacidad) + u" % de la de la primera memoria del lote (" +
-         TallaStr(Lote.TallaReferencia) + u")";
+  return TMotivo(u"su capacidad (%1) se aparta más de un %2 % de la de la primera memoria del "
+                 u"lote (%3)",
+                 {TallaStr(talla), EnteroStr(MargenCapacidad), TallaStr(Lote.TallaReferencia)});
 }
 
 void TPrograma::DarLote() {
@@ -144,7 +144,7 @@ void TPrograma::DarLote() {
     std::int64_t libre = 0;
     std::int64_t talla = 0;
     if (!unidades->GetDiskFreeSpaceEx(rec.Montaje, &libre, &talla)) talla = 0;
-    if (const std::u16string motivo = FueraDeMargen(talla); !motivo.empty()) {
+    if (const TMotivo motivo = FueraDeMargen(talla); !motivo.Vacio()) {
       RechazarEnLote(id, rec, motivo);
       continue;
     }
@@ -155,19 +155,21 @@ void TPrograma::DarLote() {
       return false;
     });
     TResultadoCopia resultado;
+    TMotivo motivo(u"no se pudo dar el lote");
     try {
       resultado = Copiar(Lote.Maestro, {hilo}, TModoCopia::Agregar, nullptr);
+      if (!resultado.Origen) motivo = TMotivo(u"los archivos del lote ya no están en el origen");
     } catch (...) {
-      resultado.Aviso = u"No se pudo dar el lote a " + UnidadEnAviso(rec) + u".";
+      // The reason above.
     }
     ConservarSinEspacio = std::move(conservar);
     const bool aceptado = sin_espacio.count(id) == 0 &&
                           std::find(resultado.Aceptados.begin(), resultado.Aceptados.end(),
                                     hilo) != resultado.Aceptados.end();
     if (!aceptado) {
-      std::u16string motivo = resultado.Aviso;
       for (const TRechazo& rechazo : resultado.Rechazados) motivo = rechazo.Motivo;
-      if (sin_espacio.count(id) != 0) motivo = u"no cabe todo el lote: no se escribe nada en ella";
+      if (sin_espacio.count(id) != 0)
+        motivo = TMotivo(u"no cabe todo el lote: no se escribe nada en ella");
       RechazarEnLote(id, rec, motivo);
       continue;
     }
@@ -179,13 +181,11 @@ void TPrograma::DarLote() {
   }
 }
 
-void TPrograma::RechazarEnLote(TIdDestino id, const THRec& rec, const std::u16string& motivo) {
+void TPrograma::RechazarEnLote(TIdDestino id, const THRec& rec, const TMotivo& motivo) {
   Lote.Ajenos.insert(id);
   ++Lote.Cuentas.Fallidos;
   Lote.Sucesos.push_back({TSucesoLote::TTipo::Rechazado, rec, TResultado::Fallido, motivo});
-  // The reason stays Spanish in the event (it is JSON's "reason"); the notice shows it
-  // translated when it is one of the fixed texts.
-  Aviso = TrFormato(u"Lote no dado a %1: %2", {UnidadEnAviso(rec), Tr(motivo)});
+  Aviso = TrFormato(u"Lote no dado a %1: %2", {UnidadEnAviso(rec), motivo.Mostrado()});
 }
 
 void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {
@@ -220,7 +220,7 @@ void TPrograma::AcabarEnLote(TLote::TMemoria& memoria) {
       ++Lote.Cuentas.Fallidos;
   }
   Lote.Sucesos.push_back({TSucesoLote::TTipo::Acabado, rec, memoria.Resultado,
-                          foto.LEC != 0 ? TextoError(foto.LEC) : std::u16string()});
+                          foto.LEC != 0 ? TMotivo(u"(%1)", {ValorError(foto.LEC)}) : TMotivo()});
   // Only a copy read back and matched leaves: any other end is for the user to look at.
   if (memoria.Resultado != TResultado::Verificado) return;
   memoria.Expulsion = std::make_unique<TExpulsion>(memoria.Montaje);
@@ -247,12 +247,12 @@ void TPrograma::VigilarExpulsion(TLote::TMemoria& memoria) {
   memoria.Expulsion.reset();
   const THRec rec = memoria.Hilo->GetAppRec();
   // How it went, in words: powered off or only unmounted, or why it is still mounted.
-  const std::u16string motivo = TextoExpulsion(fin);
+  const TMotivo motivo = MotivoExpulsion(fin);
   if (fin.Error == 0) {
     memoria.Expulsada = true;
     Lote.Sucesos.push_back({TSucesoLote::TTipo::Expulsado, rec, memoria.Resultado, motivo});
     return;
   }
   Lote.Sucesos.push_back({TSucesoLote::TTipo::NoExpulsado, rec, memoria.Resultado, motivo});
-  Aviso = UnidadEnAviso(rec) + u": " + TextoExpulsionMostrado(fin);
+  Aviso = UnidadEnAviso(rec) + u": " + motivo.Mostrado();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "app/Idioma.h"
 #include "platform/atomic_file.h"
 #include "platform/paths.h"
 
@@ -69,8 +70,9 @@ TNombresPuertos LeerNombresPuertos(const std::string& ruta) {
 std::u16string AvisoNombresPuertos(const TNombresPuertos& nombres, const std::string& ruta) {
   const std::u16string archivo = platform::DecodeName(ruta);
   if (nombres.Ilegible) {
-    return u"No se leen los nombres de los puertos: " + archivo +
-           u" no es un archivo de texto de hasta 64 KiB";
+    return TrFormato(u"No se leen los nombres de los puertos: %1 no es un archivo de texto de "
+                     u"hasta 64 KiB",
+                     {archivo});
   }
   if (nombres.LineasMalas.empty()) return {};
   std::u16string lineas;
@@ -79,6 +81,7 @@ std::u16string AvisoNombresPuertos(const TNombresPuertos& nombres, const std::st
     lineas += platform::DecodeName(std::to_string(numero));
   }
   const bool una = nombres.LineasMalas.size() == 1;
-  return (una ? u"Se ignora la línea " : u"Se ignoran las líneas ") + lineas + u" de " +
-         archivo + u": se espera \"puerto<TAB>nombre\"";
+  return TrFormato(una ? u"Se ignora la línea %1 de %2: se espera \"puerto<TAB>nombre\""
+                       : u"Se ignoran las líneas %1 de %2: se espera \"puerto<TAB>nombre\"",
+                   {lineas, archivo});
 }

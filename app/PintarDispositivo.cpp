@@ -6,6 +6,7 @@
 #include "app/AcortarCamino.h"
 #include "app/Contraste.h"
 #include "app/LineaDispositivo.h"
+#include "app/UnidadEnAviso.h"
 
 namespace {
 
@@ -19,12 +20,14 @@ int Margen(platform::Canvas& canvas) { return std::max(2, canvas.TextHeight(u"Wg
 std::u16string LineaAjustada(const TFila& fila, platform::Canvas& canvas, int ancho) {
   std::u16string linea = LineaFila(fila);
   if (canvas.TextWidth(linea) <= ancho) return linea;
-  const std::u16string& nombre = fila.Foto.HRec.Nombre;
-  const std::u16string resto = linea.substr(nombre.size());
+  const std::u16string puerto = PuertoDelante(fila.Foto.HRec);
+  const std::u16string nombre = NombreMostrado(fila.Foto.HRec);
+  const std::u16string resto = linea.substr(puerto.size() + nombre.size());
   constexpr std::size_t kMinimo = 6;  // characters of the name kept around the "..."
   for (std::size_t quedan = nombre.size(); quedan-- > kMinimo;) {
     const std::size_t delante = (quedan + 1) / 2, detras = quedan / 2;
-    linea = nombre.substr(0, delante) + kPuntos + nombre.substr(nombre.size() - detras) + resto;
+    linea = puerto + nombre.substr(0, delante) + kPuntos + nombre.substr(nombre.size() - detras) +
+            resto;
     if (canvas.TextWidth(linea) <= ancho) return linea;
   }
   while (linea.size() > kMinimo && canvas.TextWidth(linea + kPuntos) > ancho) linea.pop_back();

@@ -13,34 +13,49 @@ namespace {
 
 std::u16string Entrecomillado(const std::u16string& texto) { return u"'" + texto + u"'"; }
 
-std::u16string TextoProblema(const TReglasNombres& reglas, const TProblemaNombre& problema,
-                             const std::u16string& hoja) {
-  const std::u16string en = problema.Nombre == hoja ? u"" : u" en " + Entrecomillado(problema.Nombre);
+// The problem's sentence, told of the entry itself or, when it lies in one of the entry's
+// folders, of that folder: "... en 'carpeta'".
+TMotivo MotivoProblema(const TReglasNombres& reglas, const TProblemaNombre& problema,
+                       const std::u16string& hoja) {
+  const bool propio = problema.Nombre == hoja;
+  const std::u16string carpeta = Entrecomillado(problema.Nombre);
   switch (problema.Falta) {
-    case TFaltaNombre::Caracter: {
-      const std::u16string caracter = problema.Caracter < 0x20
-                                          ? std::u16string(u"un carácter de control")
-                                          : Entrecomillado(std::u16string(1, problema.Caracter));
-      return u"nombre no permitido en " + reglas.Sistema + u": " + caracter + en;
-    }
+    case TFaltaNombre::Caracter:
+      if (problema.Caracter < 0x20) {
+        return propio ? TMotivo(u"nombre no permitido en %1: un carácter de control",
+                                {reglas.Sistema})
+                      : TMotivo(u"nombre no permitido en %1: un carácter de control en %2",
+                                {reglas.Sistema, carpeta});
+      } else {
+        const std::u16string caracter = Entrecomillado(std::u16string(1, problema.Caracter));
+        return propio ? TMotivo(u"nombre no permitido en %1: %2", {reglas.Sistema, caracter})
+                      : TMotivo(u"nombre no permitido en %1: %2 en %3",
+                                {reglas.Sistema, caracter, carpeta});
+      }
     case TFaltaNombre::Reservado:
-      return u"nombre reservado en " + reglas.Sistema + u": " + Entrecomillado(problema.Nombre);
+      return TMotivo(u"nombre reservado en %1: %2", {reglas.Sistema, carpeta});
     case TFaltaNombre::FinalPunto:
-      return u"nombre no permitido en " + reglas.Sistema + u": acaba en punto o espacio" + en;
+      return propio ? TMotivo(u"nombre no permitido en %1: acaba en punto o espacio",
+                              {reglas.Sistema})
+                    : TMotivo(u"nombre no permitido en %1: acaba en punto o espacio en %2",
+                              {reglas.Sistema, carpeta});
     case TFaltaNombre::Largo:
-      return u"nombre demasiado largo para " + reglas.Sistema + en;
+      return propio ? TMotivo(u"nombre demasiado largo para %1", {reglas.Sistema})
+                    : TMotivo(u"nombre demasiado largo para %1 en %2", {reglas.Sistema, carpeta});
     case TFaltaNombre::NoUnicode:
-      return u"nombre no permitido en " + reglas.Sistema + u": no es UTF-8" + en;
+      return propio ? TMotivo(u"nombre no permitido en %1: no es UTF-8", {reglas.Sistema})
+                    : TMotivo(u"nombre no permitido en %1: no es UTF-8 en %2",
+                              {reglas.Sistema, carpeta});
     case TFaltaNombre::Ninguna:
       break;
   }
   return {};
 }
 
-std::u16string TextoTalla(const TReglasNombres& reglas) {
+TMotivo MotivoTalla(const TReglasNombres& reglas) {
   // The largest file is one byte under a whole number of GiB (FAT32's 4 GiB).
-  return u"mayor de " + EnteroStr((reglas.MaxTalla + 1) >> 30) + u" GiB, el límite de " +
-         reglas.Sistema;
+  return TMotivo(u"mayor de %1 GiB, el límite de %2",
+                 {EnteroStr((reglas.MaxTalla + 1) >> 30), reglas.Sistema});
 }
 
 }  // namespace
@@ -48,36 +63,39 @@ std::u16string TextoTalla(const TReglasNombres& reglas) {
 TPlanNombres::TPlanNombres(TReglasNombres reglas, platform::Env& env, platform::Handle raiz)
     : reglas_(std::move(reglas)), env_(env), raiz_(raiz) {}
 
-std::u16string TPlanNombres::Motivo(const TFRec& rec) {
+TMotivo TPlanNombres::Motivo(const TFRec& rec) {
   const bool es_carpeta = (rec.Atributos & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
-  std::u16string motivo;
-  for (std::u16string carpeta = CarpetaDe(rec.DNombre); !carpeta.empty() && motivo.empty();
+  TMotivo motivo;
+  for (std::u16string carpeta = CarpetaDe(rec.DNombre); !carpeta.empty() && motivo.Vacio();
        carpeta = CarpetaDe(carpeta)) {
     if (carpetas_omitidas_.count(carpeta) != 0)
-      motivo = u"su carpeta no se copia: " + Entrecomillado(NombreConBarras(carpeta));
+      motivo = TMotivo(u"su carpeta no se copia: %1",
+                       {Entrecomillado(NombreConBarras(carpeta))});
   }
-  if (motivo.empty()) {
-    motivo = TextoProblema(reglas_, RevisarNombre(reglas_, rec.DNombre), Hoja(rec.DNombre));
+  if (motivo.Vacio()) {
+    motivo = MotivoProblema(reglas_, RevisarNombre(reglas_, rec.DNombre), Hoja(rec.DNombre));
   }
-  if (motivo.empty() && !es_carpeta && rec.Talla > reglas_.MaxTalla) motivo = TextoTalla(reglas_);
-  if (motivo.empty() && reglas_.IgnoraMayusculas) {
+  if (motivo.Vacio() && !es_carpeta && rec.Talla > reglas_.MaxTalla)
+    motivo = MotivoTalla(reglas_);
+  if (motivo.Vacio() && reglas_.IgnoraMayusculas) {
     const auto [tomado, nuevo] = plegados_.emplace(Plegar(rec.DNombre), rec.DNombre);
     if (!nuevo && tomado->second != rec.DNombre) {
-      motivo = u"choca con " + Entrecomillado(NombreConBarras(tomado->second)) + u" (mayúsculas)";
+      motivo = TMotivo(u"choca con %1 (mayúsculas)",
+                       {Entrecomillado(NombreConBarras(tomado->second))});
     } else if (!es_carpeta) {
       // A file the stick holds under this name in another case is another file, of another
       // job: writing this one would replace it.
       const std::u16string hoja = Hoja(rec.DNombre), plegada = Plegar(hoja);
       for (const std::u16string& nombre : EnCarpeta(CarpetaDe(rec.DNombre))) {
         if (nombre != hoja && Plegar(nombre) == plegada) {
-          motivo = u"choca con " + Entrecomillado(nombre) +
-                   u", que ya está en la memoria (mayúsculas)";
+          motivo = TMotivo(u"choca con %1, que ya está en la memoria (mayúsculas)",
+                           {Entrecomillado(nombre)});
           break;
         }
       }
     }
   }
-  if (!motivo.empty() && es_carpeta) carpetas_omitidas_.insert(rec.DNombre);
+  if (!motivo.Vacio() && es_carpeta) carpetas_omitidas_.insert(rec.DNombre);
   return motivo;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Motivo.h"
 #include "platform/env.h"
 #include "records/ReglasNombres.h"
 #include "records/TFRec.h"
@@ -18,7 +19,7 @@
 // An entry left out of a stick's job: its path on the stick ('\' between names) and why.
 struct TOmision {
   std::u16string DNombre;
-  std::u16string Motivo;  // "nombre no permitido en FAT32: '?'"
+  TMotivo Motivo;  // "nombre no permitido en FAT32: '?'"
 };
 
 // What the notice of a drop or a copy list adds for `n` copies left out ("" for none):
@@ -33,7 +34,7 @@ class TPlanNombres {
 
   // Whether `rec` may be written on the stick: empty, or the reason it is left out. Records come
   // in scan order, a folder before what it holds: what a folder left out holds is left out too.
-  std::u16string Motivo(const TFRec& rec);
+  TMotivo Motivo(const TFRec& rec);
 
  private:
   // The names the stick holds in the folder `carpeta`, read once.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Motivo.h"
 #include "engine/TDHilo.h"
 
 using TUnidades = std::vector<std::shared_ptr<TDHilo>>;
@@ -16,7 +17,7 @@ using TUnidades = std::vector<std::shared_ptr<TDHilo>>;
 // A drive a command was asked to act on and did not, and why, in the user's words.
 struct TRechazo {
   std::shared_ptr<TDHilo> Unidad;
-  std::u16string Motivo;
+  TMotivo Motivo;
 };
 
 // What a drop does to its destinations: adds what was dropped to them, or deletes it from them.

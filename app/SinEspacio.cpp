@@ -5,6 +5,7 @@
 #include "app/Idioma.h"
 #include "app/TPrograma.h"
 #include "app/TallaStr.h"
+#include "app/UnidadEnAviso.h"
 
 std::vector<TSinEspacio> SinEspacio(const std::vector<TDHilo*>& destinos,
                                     const std::vector<std::int64_t>& nuevos) {
@@ -24,7 +25,7 @@ std::u16string TextoSinEspacio(const std::vector<TSinEspacio>& faltas) {
   for (const TSinEspacio& falta : faltas) {
     const THRec rec = falta.Hilo->GetAppRec();
     if (!texto.empty()) texto += u"; ";
-    texto += rec.Nombre + u" (" + rec.Letra + Tr(u"): faltan ") + TallaStr(falta.Faltan);
+    texto += NombreMostrado(rec) + u" (" + rec.Letra + Tr(u"): faltan ") + TallaStr(falta.Faltan);
   }
   return texto;
 }

@@ -15,6 +15,7 @@
 
 #include "app/Expulsion.h"
 #include "app/FinTrabajo.h"
+#include "app/Motivo.h"
 #include "app/NombresEstado.h"
 #include "engine/TDHilo.h"
 #include "engine/TFinComprobaciones.h"
@@ -49,7 +50,7 @@ struct TSucesoLote {
   TTipo Tipo = TTipo::Dado;
   THRec Unidad;
   TResultado Resultado = TResultado::EnCurso;
-  std::u16string Motivo;  // why it was refused or not ejected
+  TMotivo Motivo;  // why it was refused, failed or how it was ejected
 };
 
 struct TLote {

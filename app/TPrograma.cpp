@@ -36,7 +36,8 @@ std::string RutaConfiguracionInicial() {
 std::vector<TOmision> OmisionesSinLeer(const std::vector<TDHilo::TSinLeer>& sin_leer) {
   std::vector<TOmision> omisiones;
   for (const TDHilo::TSinLeer& archivo : sin_leer) {
-    omisiones.push_back({archivo.DNombre, u"no se pudo leer en el origen: " + MensajeError(archivo.Error)});
+    omisiones.push_back({archivo.DNombre, TMotivo(u"no se pudo leer en el origen: %1",
+                                                  {ValorError(archivo.Error)})});
   }
   return omisiones;
 }

@@ -348,11 +348,11 @@ class TPrograma {
   // asked for it, and never one of the system's disk.
   bool ParaLote(const THRec& rec) const;
   // Why a stick of `talla` bytes is outside the capacity window, or empty.
-  std::u16string FueraDeMargen(std::int64_t talla) const;
+  TMotivo FueraDeMargen(std::int64_t talla) const;
   void DarLote();
   void PublicarLote();
   // `rec`'s stick gets nothing of the set, for `motivo`; it counts as failed.
-  void RechazarEnLote(TIdDestino id, const THRec& rec, const std::u16string& motivo);
+  void RechazarEnLote(TIdDestino id, const THRec& rec, const TMotivo& motivo);
   void AcabarEnLote(TLote::TMemoria& memoria);
   // A stick of the batch done with the read-back on but nothing read back held the set already:
   // its manifest is read back (Verificar), so that it too leaves only checked. False when it
@@ -395,5 +395,5 @@ class TPrograma {
   };
   std::optional<TArrastreEnCurso> Arrastre;
   // Why the scan of a drop leaves out the entry at `P` (found as `W`), or empty.
-  std::u16string MotivoOrigen(const std::u16string& P, const platform::FindData& W) const;
+  TMotivo MotivoOrigen(const std::u16string& P, const platform::FindData& W) const;
 };

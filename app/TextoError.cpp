@@ -1,5 +1,6 @@
 #include "app/TextoError.h"
 
+#include "app/Idioma.h"
 #include "platform/errors.h"
 
 std::u16string MensajeError(std::uint32_t code) {
@@ -8,4 +9,4 @@ std::u16string MensajeError(std::uint32_t code) {
   return text;
 }
 
-std::u16string TextoError(std::uint32_t code) { return u"(" + MensajeError(code) + u")"; }
+std::u16string TextoError(std::uint32_t code) { return u"(" + Tr(MensajeError(code)) + u")"; }

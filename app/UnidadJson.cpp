@@ -114,7 +114,7 @@ std::string OmisionesJson(const std::vector<TOmision>& omisiones) {
     if (lista.size() > 1) lista.push_back(',');
     lista += TObjetoJson()
                  .Texto("file", NombreConBarras(omision.DNombre))
-                 .Texto("reason", omision.Motivo)
+                 .Texto("reason", omision.Motivo.Espanol())
                  .Texto();
   }
   return lista + "]";

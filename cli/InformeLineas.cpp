@@ -58,7 +58,7 @@ class TInformeLineas final : public TInforme {
 
   void Expulsion(const TSeguido& seguido) override {
     Linea(NombreUnidad(seguido.Rec) + ": " +
-          platform::ToUtf8(TextoExpulsionMostrado(seguido.FinExpulsion)));
+          platform::ToUtf8(MotivoExpulsion(seguido.FinExpulsion).Mostrado()));
   }
 
   void Cancelacion(int senal) override {

@@ -274,7 +274,8 @@ int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales) {
   }
   // The destinations named are checked before: one refused now went into error or was pulled
   // meanwhile, and fails the run.
-  for (const TRechazo& rechazo : copia.Rechazados) Avisar(platform::ToUtf8(rechazo.Motivo));
+  for (const TRechazo& rechazo : copia.Rechazados)
+    Avisar(platform::ToUtf8(rechazo.Motivo.Mostrado()));
   if (copia.Aceptados.empty()) return Salir(cli, kSalidaFallo);
   int estado = corrida.Seguir(entradas.Origen, copia.Aceptados);
   if (!copia.Rechazados.empty() && estado == kSalidaBien) estado = kSalidaFallo;
@@ -365,7 +366,8 @@ int OrdenVerificar(const TArgumentos& argumentos, TSenales& senales) {
   const TResultadoComprobacion comprobacion = P.Verificar(elegidos);
   // A stick that could not be checked (no manifest, a broken one, busy) fails the command.
   int estado = comprobacion.Rechazados.empty() ? kSalidaBien : kSalidaFallo;
-  for (const TRechazo& rechazo : comprobacion.Rechazados) Avisar(platform::ToUtf8(rechazo.Motivo));
+  for (const TRechazo& rechazo : comprobacion.Rechazados)
+    Avisar(platform::ToUtf8(rechazo.Motivo.Mostrado()));
   std::vector<TComprobado> comprobados;
   for (const auto& hilo : comprobacion.Empezados)
     comprobados.push_back({hilo, hilo->GetAppRec(), {}, false});
@@ -397,7 +399,6 @@ const char* SucesoJson(TSucesoLote::TTipo tipo) {
 }
 
 void InformarSuceso(const TSucesoLote& suceso, bool json) {
-  const std::string motivo = platform::ToUtf8(suceso.Motivo);
   if (json) {
     TObjetoJson objeto;
     objeto.Ascii("event", "batch")
@@ -406,13 +407,12 @@ void InformarSuceso(const TSucesoLote& suceso, bool json) {
     CamposUnidad(objeto, suceso.Unidad);
     if (suceso.Tipo != TSucesoLote::TTipo::Dado)
       objeto.Ascii("result", ResultadoJson(suceso.Resultado));
-    if (!motivo.empty()) objeto.Texto("reason", suceso.Motivo);
+    if (!suceso.Motivo.Vacio()) objeto.Texto("reason", suceso.Motivo.Espanol());
     EscribirLinea(objeto.Texto());
     return;
   }
   std::string linea = NombreUnidad(suceso.Unidad) + ": ";
-  // The reason is Spanish for the JSON above; shown here, a fixed one is translated.
-  const std::string mostrado = Tr(motivo);
+  const std::string mostrado = platform::ToUtf8(suceso.Motivo.Mostrado());
   switch (suceso.Tipo) {
     case TSucesoLote::TTipo::Dado:
       linea += Tr("recibe el lote");
@@ -422,7 +422,7 @@ void InformarSuceso(const TSucesoLote& suceso, bool json) {
       break;
     case TSucesoLote::TTipo::Acabado:
       linea += platform::ToUtf8(ResultadoTexto(suceso.Resultado));
-      if (!motivo.empty()) linea += ": " + motivo;
+      if (!suceso.Motivo.Vacio()) linea += ": " + mostrado;
       break;
     case TSucesoLote::TTipo::Expulsado:
       linea += mostrado + Tr(", puede retirarse");

@@ -2,6 +2,7 @@
 
 #include "app/Idioma.h"
 #include "app/TextoError.h"
+#include "app/UnidadEnAviso.h"
 #include "app/UnidadJson.h"
 #include "cli/Senales.h"
 #include "platform/locale.h"
@@ -19,7 +20,7 @@ int EstadoCopia(const std::vector<TSeguido>& destinos, int senal, bool origen_pe
 
 void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
   for (const TSeguido& d : destinos) {
-    const std::string quien = "orsanta-cli: " + platform::ToUtf8(d.Rec.Nombre) + " (" +
+    const std::string quien = "orsanta-cli: " + platform::ToUtf8(NombreMostrado(d.Rec)) + " (" +
                               platform::ToUtf8(d.Rec.Letra) + Tr(", serie ") +
                               SerieTexto(d.Rec.ID) +
                               ", " + d.Rec.Montaje + "): ";
@@ -38,7 +39,7 @@ void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
           if (!linea.empty()) linea += "\n";
           linea += quien + Tr("no se copia ") +
                    platform::ToUtf8(NombreConBarras(omision.DNombre)) +
-                   ": " + platform::ToUtf8(omision.Motivo);
+                   ": " + platform::ToUtf8(omision.Motivo.Mostrado());
         }
         break;
       default:
@@ -46,7 +47,7 @@ void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
     }
     if (d.Expulsado == TExpulsado::Fallo) {
       if (!linea.empty()) linea += "\n";
-      linea += quien + platform::ToUtf8(TextoExpulsionMostrado(d.FinExpulsion));
+      linea += quien + platform::ToUtf8(MotivoExpulsion(d.FinExpulsion).Mostrado());
     }
     if (!linea.empty()) std::fprintf(salida, "%s\n", linea.c_str());
   }

@@ -49,7 +49,7 @@ std::string TextoSituacion(const TSeguido& seguido) {
       break;
     case TExpulsado::Si:
     case TExpulsado::Fallo:
-      texto += u", " + TextoExpulsionMostrado(seguido.FinExpulsion);
+      texto += u", " + MotivoExpulsion(seguido.FinExpulsion).Mostrado();
       break;
   }
   return platform::ToUtf8(texto);

@@ -47,6 +47,9 @@ struct THRec {
   std::u16string NombrePuerto{};  // the name the user gave that port ("Puerto 7"); may be empty
   std::string SerieHardware{};   // the serial its USB device gives; may be empty
   std::int64_t Capacidad = 0;    // bytes of its whole device; 0 when unknown
+  // Nombre is one the program gave ("Disco local", "Sin etiqueta legible"), not the volume's
+  // label: the user reads it in the user's language.
+  bool NombreDado = false;
 };
 
 // One node of the ring of position samples.

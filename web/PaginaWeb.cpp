@@ -88,13 +88,14 @@ std::u16string IdHTTPServerCommandGet(TPrograma& P, int recarga) {
   const std::u16string meta =
       recarga > 0 ? u"<meta http-equiv=\"refresh\" content=\"" + EnteroStr(recarga) + u"\">"
                   : std::u16string();
-  // The viewport line lets a phone show the page at its own width.
+  // The viewport line lets a phone show the page at its own width, and the heading may break
+  // before the version there.
   std::u16string pagina = u"<html><head><title>" + nombre + u"</title>" + meta +
                           u"<meta name=\"viewport\" content=\"width=device-width, "
                           u"initial-scale=1\"></head><body><form method=\"post\" "
                           u"AUTOMPLETE=\"OFF\"><h1>" +
                           ImgLinux(P.IconoIco, P.RutaPrograma) + nombre +
-                          u"&nbsp" + Tr(u"versi&oacute;n") + u"&nbsp" +
+                          u"&nbsp" + Tr(u"versi&oacute;n") + u" " +
                           EscaparHtml(VersionPrograma()) + u"</h1><h3>" + Tr(u"Contacto: ") +
                           kContacto + u"</h3><h2>" + Tr(u"Dispositivos conectados:") +
                           u"</h2><h3>";

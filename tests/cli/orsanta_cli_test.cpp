@@ -239,42 +239,53 @@ testing_support::TempFolder* OrsantaCliTest::carpeta_programa_ = nullptr;
 std::string OrsantaCliTest::programa_;
 
 // An exFAT stick beside an ext4 one: a name it cannot hold is left out of its job, named on
-// standard error and in the summary with its reason, and the exit status says the job is not
-// whole on it; everything else reaches it, and the ext4 stick gets everything.
+// standard error (in the user's language) and in the summary with its reason (in Spanish, as
+// all JSON), and the exit status says the job is not whole on it; everything else reaches it,
+// and the ext4 stick gets everything.
 TEST_F(OrsantaCliTest, AnExfatStickNamesWhatItCannotHoldAndTheExitStatusSaysSo) {
   if (!LoopVolume::Available("exfat")) GTEST_SKIP() << "exFAT sticks need FUSE";
-  const Volumen fuente = Nuevo("src"), exfat = Nuevo("ex", 64 << 20, "exfat"), ext4 = Nuevo("e4");
-  const fs::path carpeta = fuente.Raiz() / "Carpeta";
-  EscribirAzar(carpeta / "bien.txt", 3000, 1);
-  EscribirAzar(carpeta / "por qué?.txt", 2000, 2);
-  std::string salida, errores;
-  ASSERT_EQ(Correr({"copy", "--json", "--to", exfat.etiqueta, "--to", ext4.etiqueta,
-                    carpeta.string()},
-                   &salida, &errores),
-            1)
-      << errores << salida;
-  EXPECT_NE(errores.find("no se copia Carpeta/por qué?.txt: nombre no permitido en exFAT: '?'"),
-            std::string::npos)
-      << errores;
-  EXPECT_TRUE(MismoContenido(carpeta / "bien.txt", exfat.Raiz() / "Carpeta/bien.txt"));
-  EXPECT_FALSE(fs::exists(exfat.Raiz() / "Carpeta/por qué?.txt"));
-  EXPECT_EQ(CompararArboles(carpeta.string(), (ext4.Raiz() / "Carpeta").string()), "");
+  const struct {
+    const char* lang;
+    std::string linea;
+  } casos[] = {
+      {"es_ES.UTF-8", "no se copia Carpeta/por qué?.txt: nombre no permitido en exFAT: '?'"},
+      {"en_US.UTF-8", "not copied: Carpeta/por qué?.txt: name not allowed on exFAT: '?'"},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.lang);
+    entorno_ = {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", std::string("LANG=") + c.lang};
+    const Volumen fuente = Nuevo("src"), exfat = Nuevo("ex", 64 << 20, "exfat"),
+                  ext4 = Nuevo("e4");
+    const fs::path carpeta = fuente.Raiz() / "Carpeta";
+    EscribirAzar(carpeta / "bien.txt", 3000, 1);
+    EscribirAzar(carpeta / "por qué?.txt", 2000, 2);
+    std::string salida, errores;
+    ASSERT_EQ(Correr({"copy", "--json", "--to", exfat.etiqueta, "--to", ext4.etiqueta,
+                      carpeta.string()},
+                     &salida, &errores),
+              1)
+        << errores << salida;
+    EXPECT_NE(errores.find(c.linea), std::string::npos) << errores;
+    EXPECT_TRUE(MismoContenido(carpeta / "bien.txt", exfat.Raiz() / "Carpeta/bien.txt"));
+    EXPECT_FALSE(fs::exists(exfat.Raiz() / "Carpeta/por qué?.txt"));
+    EXPECT_EQ(CompararArboles(carpeta.string(), (ext4.Raiz() / "Carpeta").string()), "");
 
-  const std::vector<ValorJson> sucesos = Sucesos(salida);
-  ASSERT_FALSE(sucesos.empty());
-  const ValorJson& resumen = sucesos.back();
-  ASSERT_EQ(resumen.Texto("event"), "summary");
-  EXPECT_EQ(resumen.Entero("status"), 1);
-  for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
-    const auto& omitidos = d.Miembro("omitted")->lista;
-    if (d.Texto("label") == exfat.etiqueta) {
-      EXPECT_EQ(d.Texto("result"), "done_with_omissions");
-      ASSERT_EQ(omitidos.size(), 1u);
-      EXPECT_EQ(omitidos[0].Miembro("file")->texto, u"Carpeta/por qué?.txt");
-      EXPECT_EQ(omitidos[0].Texto("reason"), "nombre no permitido en exFAT: '?'");
-    } else {
-      EXPECT_EQ(d.Texto("result"), "verified");
-      EXPECT_TRUE(omitidos.empty());
+    const std::vector<ValorJson> sucesos = Sucesos(salida);
+    ASSERT_FALSE(sucesos.empty());
+    const ValorJson& resumen = sucesos.back();
+    ASSERT_EQ(resumen.Texto("event"), "summary");
+    EXPECT_EQ(resumen.Entero("status"), 1);
+    for (const ValorJson& d : resumen.Miembro("destinations")->lista) {
+      const auto& omitidos = d.Miembro("omitted")->lista;
+      if (d.Texto("label") == exfat.etiqueta) {
+        EXPECT_EQ(d.Texto("result"), "done_with_omissions");
+        ASSERT_EQ(omitidos.size(), 1u);
+        EXPECT_EQ(omitidos[0].Miembro("file")->texto, u"Carpeta/por qué?.txt");
+        EXPECT_EQ(omitidos[0].Texto("reason"), "nombre no permitido en exFAT: '?'");
+      } else {
+        EXPECT_EQ(d.Texto("result"), "verified");
+        EXPECT_TRUE(omitidos.empty());
+      }
     }
   }
 }

@@ -133,7 +133,7 @@ TEST_F(ExpulsionTest, UdisksUnmountsThenPowersOffAndEveryFailureIsTold) {
     EXPECT_EQ(fin.ErrorApagar, caso.error_apagar);
     EXPECT_EQ(fin.ErrorDbus.substr(0, caso.error_dbus.size()), caso.error_dbus);
     EXPECT_EQ(fin.ErrorDbus.empty(), caso.error_dbus.empty());
-    const std::u16string texto = TextoExpulsion(fin);
+    const std::u16string texto = MotivoExpulsion(fin).Espanol();
     EXPECT_EQ(texto.substr(0, caso.texto.size()), caso.texto) << platform::ToUtf8(texto);
   }
 }
@@ -158,7 +158,7 @@ TEST_F(ExpulsionTest, ABtrfsVolumeIsFoundByItsBlockDevice) {
   const TFinExpulsion fin = Expulsar(volumen, bus.Direccion());
   EXPECT_EQ(udisks.Llamadas(),
             (std::vector<std::string>{"Unmount sdb1", "PowerOff Stick_0A1B2C3D"}));
-  EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(TextoExpulsion(fin));
+  EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(MotivoExpulsion(fin).Espanol());
   EXPECT_TRUE(fin.Apagada);
   EXPECT_FALSE(Montado(volumen.mount_point()));
 }
@@ -173,9 +173,9 @@ TEST_F(ExpulsionTest, WithoutUdisksTheVolumeIsUnmountedDirectly) {
     ASSERT_TRUE(bus.ok()) << bus.Errores();
     const TFinExpulsion fin =
         Expulsar(volumen, con_bus ? bus.Direccion() : "unix:path=" + carpeta.path() + "/nadie");
-    EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(TextoExpulsion(fin));
+    EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(MotivoExpulsion(fin).Espanol());
     EXPECT_FALSE(Montado(volumen.mount_point()));
-    EXPECT_EQ(TextoExpulsion(fin), u"expulsado");
+    EXPECT_EQ(MotivoExpulsion(fin).Espanol(), u"expulsado");
   }
 }
 
@@ -193,7 +193,7 @@ TEST_F(ExpulsionTest, AVolumeBusyForAMomentIsEjectedOnceFreed) {
   });
   const TFinExpulsion fin = Expulsar(volumen, "unix:path=" + carpeta.path() + "/nadie");
   soltar.join();
-  EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(TextoExpulsion(fin));
+  EXPECT_EQ(fin.Error, 0u) << platform::ToUtf8(MotivoExpulsion(fin).Espanol());
   EXPECT_FALSE(Montado(volumen.mount_point()));
 }
 

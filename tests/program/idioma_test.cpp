@@ -12,7 +12,10 @@
 #include "app/FilaDispositivo.h"
 #include "app/Idioma.h"
 #include "app/NombresEstado.h"
+#include "app/PlanNombres.h"
 #include "app/TPrograma.h"
+#include "app/UnidadEnAviso.h"
+#include "platform/env.h"
 #include "platform/errors.h"
 #include "platform/locale.h"
 #include "tests/support/avisos_prueba.h"
@@ -193,51 +196,65 @@ TEST_F(IdiomaTest, EveryEntryOfTheCatalogueIsTranslatedOnceWithItsValues) {
   }
 }
 
-// An eject's words go both to the user and into the batch's JSON ("reason"): the JSON keeps
-// the Spanish whatever the language, the user reads English, and the system's cause is the
-// same in both.
-TEST_F(IdiomaTest, AnEjectIsShownInEnglishAndRecordedInSpanish) {
+// A reason goes both to the user and into JSON and the job reports: these keep its Spanish
+// whatever the language, the user reads it in English, the values in it too where they are the
+// program's words (a system error's message, the name given to a drive without a label).
+TEST_F(IdiomaTest, AReasonIsShownInEnglishAndKeptInSpanish) {
   FijarIdioma(TIdioma::Ingles);
-  const struct {
-    const char* caso;
-    std::uint32_t error;
-    bool apagada;
-    std::uint32_t error_apagar;
-    std::u16string espanol, ingles;  // the words before the cause, if any
-  } casos[] = {
-      {"powered off", 0, true, 0, u"expulsado y apagado", u"ejected and powered off"},
-      {"unmounted only", 0, false, 0, u"expulsado", u"ejected"},
-      {"refused", platform::ERROR_ACCESS_DENIED, false, 0, u"no se pudo expulsar ",
-       u"could not be ejected "},
-      {"not powered off", 0, false, platform::ERROR_GEN_FAILURE, u"expulsado; no se pudo apagar ",
-       u"ejected; could not be powered off "},
-  };
-  for (const auto& c : casos) {
-    SCOPED_TRACE(c.caso);
+  const auto expulsion = [](std::uint32_t error, bool apagada, std::uint32_t error_apagar,
+                            bool dbus) {
     TFinExpulsion fin;
-    fin.Error = c.error;
-    fin.Apagada = c.apagada;
-    fin.ErrorApagar = c.error_apagar;
-    if (c.error != 0) {
+    fin.Error = error;
+    fin.Apagada = apagada;
+    fin.ErrorApagar = error_apagar;
+    if (dbus) {
       fin.ErrorDbus = "org.freedesktop.UDisks2.Error.NotAuthorized";
       fin.MensajeDbus = "Not authorized";
     }
-    const std::u16string registro = TextoExpulsion(fin);
-    const std::u16string mostrado = TextoExpulsionMostrado(fin);
-    ASSERT_TRUE(registro.starts_with(c.espanol)) << platform::ToUtf8(registro);
-    ASSERT_TRUE(mostrado.starts_with(c.ingles)) << platform::ToUtf8(mostrado);
-    const std::u16string causa = registro.substr(c.espanol.size());
-    EXPECT_EQ(mostrado.substr(c.ingles.size()), causa);
-    if (c.error != 0 || c.error_apagar != 0) {
-      EXPECT_TRUE(causa.starts_with(u"(") && causa.ends_with(u")")) << platform::ToUtf8(causa);
-    } else {
-      EXPECT_EQ(causa, u"");
-    }
+    return MotivoExpulsion(fin);
+  };
+  auto env = platform::DefaultEnv();
+  TPlanNombres exfat(ReglasDe("exfat"), *env, platform::kInvalidHandle);
+  TFRec en_carpeta;
+  en_carpeta.DNombre = u"mal?\\bien.txt";
+  THRec sin_etiqueta;
+  sin_etiqueta.Nombre = u"Disco local";
+  sin_etiqueta.NombreDado = true;
+  sin_etiqueta.Letra = u"sdb1";
+  THRec con_etiqueta = sin_etiqueta;
+  con_etiqueta.Nombre = u"Sin respuesta";  // a label that reads like the program's words
+  con_etiqueta.NombreDado = false;
+  const struct {
+    const char* caso;
+    TMotivo motivo;
+    std::u16string espanol, ingles;
+  } casos[] = {
+      {"powered off", expulsion(0, true, 0, false), u"expulsado y apagado",
+       u"ejected and powered off"},
+      {"unmounted only", expulsion(0, false, 0, false), u"expulsado", u"ejected"},
+      {"refused by udisks", expulsion(platform::ERROR_ACCESS_DENIED, false, 0, true),
+       u"no se pudo expulsar (Acceso denegado; org.freedesktop.UDisks2.Error.NotAuthorized: "
+       u"Not authorized)",
+       u"could not be ejected (Access denied; org.freedesktop.UDisks2.Error.NotAuthorized: "
+       u"Not authorized)"},
+      {"not powered off", expulsion(0, false, platform::ERROR_GEN_FAILURE, false),
+       u"expulsado; no se pudo apagar (Un dispositivo conectado al sistema no funciona)",
+       u"ejected; could not be powered off (A device attached to the system is not working)"},
+      {"a name in a folder the stick cannot hold", exfat.Motivo(en_carpeta),
+       u"nombre no permitido en exFAT: '?' en 'mal?'", u"name not allowed on exFAT: '?' in 'mal?'"},
+      {"a drive with no label",
+       TMotivo(u"%1 es el origen de la copia.", {ValorUnidad(sin_etiqueta)}),
+       u"Disco local (sdb1:) es el origen de la copia.",
+       u"Local disk (sdb1:) is the source of the copy."},
+      {"a drive whose label is a word of the program",
+       TMotivo(u"%1 está en error.", {ValorUnidad(con_etiqueta)}),
+       u"Sin respuesta (sdb1:) está en error.", u"Sin respuesta (sdb1:) is in error."},
+  };
+  for (const auto& c : casos) {
+    SCOPED_TRACE(c.caso);
+    EXPECT_EQ(platform::ToUtf8(c.motivo.Espanol()), platform::ToUtf8(c.espanol));
+    EXPECT_EQ(platform::ToUtf8(c.motivo.Mostrado()), platform::ToUtf8(c.ingles));
   }
-  FijarIdioma(TIdioma::Espanol);
-  TFinExpulsion apagada;
-  apagada.Apagada = true;
-  EXPECT_EQ(TextoExpulsionMostrado(apagada), u"expulsado y apagado");
 }
 
 // The desktop notice at the end of a batch round: its title and its counts.

@@ -66,7 +66,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
        {{10, TEstado::Escribiendo, 0}, {12, TEstado::Terminado, 4000000, 0, true}},
        "STICK,00C0FFEE,2,4000000,2.0,2.0,2.0,done_with_omissions,,,,,,\n",
        "done_with_omissions",
-       {{u"Fotos\\por qué?.txt", u"nombre no permitido en exFAT: '?'"}}},
+       {{u"Fotos\\por qué?.txt", TMotivo(u"nombre no permitido en exFAT: '?'")}}},
       // First looked at halfway: the files written before that look are the job's too.
       {"visto_a_medias",
        {{10, TEstado::Escribiendo, 2000000}, {12, TEstado::Terminado, 4000000, 0, true}},
@@ -117,7 +117,7 @@ TEST(InformeTrabajos, EachEndedJobIsOneRecordInBothFiles) {
     ASSERT_EQ(omitidos.size(), caso.omitidos.size()) << caso.nombre;
     for (std::size_t i = 0; i < omitidos.size(); ++i) {
       EXPECT_EQ(omitidos[i].Miembro("file")->texto, NombreConBarras(caso.omitidos[i].DNombre));
-      EXPECT_EQ(omitidos[i].Miembro("reason")->texto, caso.omitidos[i].Motivo);
+      EXPECT_EQ(omitidos[i].Miembro("reason")->texto, caso.omitidos[i].Motivo.Espanol());
     }
   }
 }

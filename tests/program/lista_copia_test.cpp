@@ -285,7 +285,7 @@ TEST_F(ListaExfatTest, WhatAStickCannotHoldLeavesItsPartAndIsNamed) {
   const std::vector<TOmision> omitidas = programa.Omisiones(*Hilo(u'F'));
   ASSERT_EQ(omitidas.size(), 1u);
   EXPECT_EQ(omitidas[0].DNombre, u"por qu\u00e9?.txt");
-  EXPECT_EQ(omitidas[0].Motivo, u"nombre no permitido en exFAT: '?'");
+  EXPECT_EQ(omitidas[0].Motivo.Espanol(), u"nombre no permitido en exFAT: '?'");
   EXPECT_TRUE(programa.Omisiones(*Hilo(u'E')).empty());
   EXPECT_NE(programa.Aviso.find(u"1 copia omitida"), std::u16string::npos);
 }

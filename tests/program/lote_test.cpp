@@ -100,7 +100,7 @@ class LoteTest : public ::testing::Test {
     if (hallado == nullptr) {
       for (const TSucesoLote& suceso : sucesos) {
         ADD_FAILURE() << std::hex << suceso.Unidad.ID << ": " << static_cast<int>(suceso.Tipo)
-                      << " " << platform::ToUtf8(suceso.Motivo);
+                      << " " << platform::ToUtf8(suceso.Motivo.Espanol());
       }
     }
     return hallado;
@@ -237,8 +237,8 @@ TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallOrOfAnotherS
   const std::u16string grande = Conectar(0x203, 96 << 20);
   const TSucesoLote* otra_talla = EsperarSuceso(0x203, Tipo::Rechazado);
   ASSERT_NE(otra_talla, nullptr);
-  EXPECT_NE(otra_talla->Motivo.find(u"10 % de la de la primera"), std::u16string::npos)
-      << platform::ToUtf8(otra_talla->Motivo);
+  EXPECT_NE(otra_talla->Motivo.Espanol().find(u"10 % de la de la primera"), std::u16string::npos)
+      << platform::ToUtf8(otra_talla->Motivo.Espanol());
   EXPECT_FALSE(fs::exists(Raiz(grande) / "Lote"));
 
   // 8 MiB cannot hold the 12 MiB of the set: refused before anything is written.
@@ -246,7 +246,7 @@ TEST_F(LoteTest, AStickPulledMidJobIsRemovedNotEjectedAndOneTooSmallOrOfAnotherS
   const std::u16string pequena = Conectar(0x202, 8 << 20);
   const TSucesoLote* rechazo = EsperarSuceso(0x202, Tipo::Rechazado);
   ASSERT_NE(rechazo, nullptr);
-  EXPECT_NE(rechazo->Motivo.find(u"no cabe"), std::u16string::npos);
+  EXPECT_NE(rechazo->Motivo.Espanol().find(u"no cabe"), std::u16string::npos);
   EXPECT_FALSE(fs::exists(Raiz(pequena) / "Lote"));
 
   for (int i = 0; i < 5; ++i) programa.TimerVTimer();

@@ -69,7 +69,8 @@ class NombresPaloTest : public ::testing::Test {
   }
   std::map<std::u16string, std::u16string> Omisiones(char16_t letra) const {
     std::map<std::u16string, std::u16string> omisiones;
-    for (const TOmision& o : programa.Omisiones(*Hilo(letra))) omisiones[o.DNombre] = o.Motivo;
+    for (const TOmision& o : programa.Omisiones(*Hilo(letra)))
+      omisiones[o.DNombre] = o.Motivo.Espanol();
     return omisiones;
   }
 

@@ -78,9 +78,9 @@ TEST_F(OrdenesTest, ACopyGoesToTheDrivesItNamesAndSaysWhichItRefusedAndWhy) {
   EXPECT_EQ(copia.Aceptados, Hilos({u'E', u'G'}));
   ASSERT_EQ(copia.Rechazados.size(), 2u);
   EXPECT_EQ(copia.Rechazados[0].Unidad, Hilo(u'D'));
-  EXPECT_NE(copia.Rechazados[0].Motivo.find(u"es el origen"), std::u16string::npos);
+  EXPECT_NE(copia.Rechazados[0].Motivo.Espanol().find(u"es el origen"), std::u16string::npos);
   EXPECT_EQ(copia.Rechazados[1].Unidad, Hilo(u'F'));
-  EXPECT_NE(copia.Rechazados[1].Motivo.find(u"en error"), std::u16string::npos);
+  EXPECT_NE(copia.Rechazados[1].Motivo.Espanol().find(u"en error"), std::u16string::npos);
   EXPECT_NE(copia.Aviso.find(u"Copia añadida"), std::u16string::npos);
   ASSERT_TRUE(testing_support::EsperarTrabajos(Hilos({u'E', u'G'})));
   for (char16_t letra : {u'E', u'G'}) {
@@ -180,7 +180,7 @@ TEST_F(OrdenesDiscosTest, TheSystemVolumeIsRefused) {
   EXPECT_EQ(copia.Aceptados, TUnidades{Letra(u'E')});
   ASSERT_EQ(copia.Rechazados.size(), 1u);
   EXPECT_EQ(copia.Rechazados[0].Unidad, Letra(u'C'));
-  EXPECT_NE(copia.Rechazados[0].Motivo.find(u"disco del sistema"), std::u16string::npos);
+  EXPECT_NE(copia.Rechazados[0].Motivo.Espanol().find(u"disco del sistema"), std::u16string::npos);
   EXPECT_EQ(Cola(), (std::vector<std::vector<TIdDestino>>{{Letra(u'E')->GetId()}}));
 }
 

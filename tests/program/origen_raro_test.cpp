@@ -111,7 +111,8 @@ TEST(OrigenRaroTest, WhatIsNotAFileOrCannotBeReadIsNamedOnEveryStick) {
     const std::string letra = Utf8(hilo->GetAppRec().Letra);
     SCOPED_TRACE("stick " + letra);
     std::map<std::string, std::string> omisiones;
-    for (const TOmision& o : programa.Omisiones(*hilo)) omisiones[Utf8(o.DNombre)] = Utf8(o.Motivo);
+    for (const TOmision& o : programa.Omisiones(*hilo))
+      omisiones[Utf8(o.DNombre)] = Utf8(o.Motivo.Espanol());
     EXPECT_EQ(omisiones, esperadas);
     const TFila fila = programa.Fila(*hilo);
     EXPECT_EQ(EstadoFila(fila), TEstadoFila::ConOmisiones);

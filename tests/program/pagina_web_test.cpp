@@ -38,7 +38,7 @@ std::u16string Pagina(const std::u16string& dispositivos, const std::u16string& 
          u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
          u"</head><body><form method=\"post\" "
          u"AUTOMPLETE=\"OFF\"><h1><img src=\"data:image/ico;base64,Zm9v\">Orsanta&nbspversi"
-         u"&oacute;n&nbsp" + VersionPrograma() + u"</h1><h3>Contacto: soporte@orsanta.example</h3><h2>"
+         u"&oacute;n " + VersionPrograma() + u"</h1><h3>Contacto: soporte@orsanta.example</h3><h2>"
          u"Dispositivos conectados:</h2><h3>" +
          dispositivos + u"</h3><h3>Fecha:" + fecha +
          u"&nbspHora:hh&lt;mm&gt;ss&amp;</h3></form></body></html>";

@@ -64,8 +64,8 @@ TEST(PlanNombres, EachEntryAStickCannotHoldIsLeftOutWithItsReason) {
   TPlanNombres ext4(ReglasDe("ext4"), *env, platform::kInvalidHandle);
   for (const auto& caso : casos) {
     SCOPED_TRACE(std::string(caso.rec.DNombre.begin(), caso.rec.DNombre.end()));
-    EXPECT_EQ(fat32.Motivo(caso.rec), caso.fat32);
-    EXPECT_EQ(ext4.Motivo(caso.rec), caso.ext4);
+    EXPECT_EQ(fat32.Motivo(caso.rec).Espanol(), caso.fat32);
+    EXPECT_EQ(ext4.Motivo(caso.rec).Espanol(), caso.ext4);
   }
 }
 
@@ -82,11 +82,11 @@ TEST(PlanNombres, AFileTheStickHoldsUnderTheNameInAnotherCaseIsNotReplaced) {
   const platform::Handle raiz = env->OpenVolumeRoot(palo.path());
   ASSERT_NE(raiz, platform::kInvalidHandle);
   TPlanNombres plan(ReglasDe("exfat"), *env, raiz);
-  EXPECT_EQ(plan.Motivo(Archivo(u"d\\A.txt")),
+  EXPECT_EQ(plan.Motivo(Archivo(u"d\\A.txt")).Espanol(),
             u"choca con 'a.txt', que ya está en la memoria (mayúsculas)");
-  EXPECT_EQ(plan.Motivo(Archivo(u"d\\b.txt")), u"");
-  EXPECT_EQ(plan.Motivo(Archivo(u"d\\c.txt")), u"");
-  EXPECT_EQ(plan.Motivo(Archivo(u"nueva\\a.txt")), u"");
+  EXPECT_TRUE(plan.Motivo(Archivo(u"d\\b.txt")).Vacio());
+  EXPECT_TRUE(plan.Motivo(Archivo(u"d\\c.txt")).Vacio());
+  EXPECT_TRUE(plan.Motivo(Archivo(u"nueva\\a.txt")).Vacio());
   env->CloseHandle(raiz);
 }
 
