@@ -10,6 +10,7 @@
 #include "gui/TListaDispositivos.h"
 #include "gui/TraduccionQt.h"
 #include "tests/window/unidades_prueba.h"
+#include "tests/window/ventana_prueba.h"
 
 class IdiomaVentanaTest : public QObject {
   Q_OBJECT
@@ -30,9 +31,8 @@ class IdiomaVentanaTest : public QObject {
     QVERIFY(CargarTraduccionQt(*qApp));
     unidades_ = std::make_unique<TUnidadesPrueba>();
     unidades_->Poner(u'D', 0x1111, u"UNO");
-    ventana_ = std::make_unique<TFormDList>();
-    ventana_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(ventana_.get()));
+    ventana_ = VentanaAbierta();
+    QVERIFY(ventana_);
   }
 
   void cleanupTestCase() {

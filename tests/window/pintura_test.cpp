@@ -17,6 +17,7 @@
 #include "tests/support/hilos_prueba.h"
 #include "tests/support/vista_simple.h"
 #include "tests/window/unidades_prueba.h"
+#include "tests/window/ventana_prueba.h"
 
 namespace {
 
@@ -87,9 +88,8 @@ class PinturaTest : public QObject {
   std::unique_ptr<TFormDList> ventana_;
 
   TFormDList& AbrirVentana() {
-    ventana_ = std::make_unique<TFormDList>();
-    ventana_->show();
-    if (!QTest::qWaitForWindowExposed(ventana_.get())) qFatal("window not exposed");
+    ventana_ = VentanaAbierta();
+    if (!ventana_) qFatal("window not exposed");
     return *ventana_;
   }
 

@@ -10,6 +10,7 @@
 #include "gui/TFormDList.h"
 #include "gui/TraduccionQt.h"
 #include "tests/window/unidades_prueba.h"
+#include "tests/window/ventana_prueba.h"
 
 class TraduccionQtTest : public QObject {
   Q_OBJECT
@@ -37,9 +38,8 @@ class TraduccionQtTest : public QObject {
                        " (tools/setup.sh installs qt6-translations-l10n)"));
     }
     unidades_ = std::make_unique<TUnidadesPrueba>();
-    ventana_ = std::make_unique<TFormDList>();
-    ventana_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(ventana_.get()));
+    ventana_ = VentanaAbierta();
+    QVERIFY(ventana_);
   }
 
   void cleanupTestCase() {
