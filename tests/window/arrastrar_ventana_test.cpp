@@ -1,5 +1,6 @@
 // Files dropped on the real window, offscreen, as a Linux file manager drops them: a
 // text/uri-list of folders on a loop-mounted source, copied to loop-mounted destinations.
+#include <QItemSelectionModel>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QTest>
@@ -128,6 +129,20 @@ class ArrastrarVentanaTest : public QObject {
       QCOMPARE(CompararArboles(fotos / kRaro, destino / kRaro), std::string());
       QVERIFY(!fs::exists(destino / "otro.txt"));
     }
+  }
+
+  // The window starts with no stick selected: the first drop names the source and asks for
+  // sticks, and writes nothing anywhere.
+  void theFirstDropNamesTheSourceAndAsksForSticks() {
+    QVERIFY(Lista()->selectionModel()->selectedRows().isEmpty());
+    QVERIFY(Soltar({Raiz(u'D') / "Fotos" / "Viaje"}));
+    QTRY_VERIFY(Programa().OCopia != nullptr);
+    QCOMPARE(Programa().OCopia->GetAppRec().Letra, std::u16string(u"D"));
+    QVERIFY(Programa().Aviso.starts_with(u"Origen: FUENTE (D). No hay memorias de destino "
+                                         u"seleccionadas"));
+    for (const auto& hilo : Programa().DList) QCOMPARE(hilo->GetDFin(), std::int64_t{0});
+    QVERIFY(!fs::exists(Raiz(u'E') / "Viaje"));
+    QVERIFY(!fs::exists(Raiz(u'F') / "Viaje"));
   }
 
   void deleteModeLastsOneDrop() {
