@@ -36,6 +36,7 @@ enum TFila {
   kLote,
   kMargenCapacidad
 };
+static_assert(kServidorWeb == TPrograma::kFilaServidorWeb);
 static_assert(kLote == TPrograma::kFilaModoLote);
 constexpr int kFilasArchivo = 5;
 constexpr int kFilas = 10;
@@ -82,6 +83,12 @@ std::u16string ValorActual(const TPrograma& P, int fila) {
     default:
       return SiNo(P.IdHTTPServer->Active());
   }
+}
+
+std::u16string TextoSinEscuchar(std::uint16_t puerto) {
+  return TrFormato(u"El servidor web no pudo escuchar en el puerto %1 (en uso, o reservado a "
+                   u"root): la página de estado no está disponible.",
+                   {EnteroStr(puerto)});
 }
 
 void Mostrar(TPrograma& P, int fila) { P.Valores[fila - 1] = ValorActual(P, fila); }
@@ -134,12 +141,14 @@ bool TPrograma::ActivarServidorEstado() {
     activo = IdHTTPServer->Activate();
   } catch (...) {
   }
-  if (!activo) {
-    Aviso = TrFormato(u"El servidor web no pudo escuchar en el puerto %1 (en uso, o reservado a "
-                      u"root): la página de estado no está disponible.",
-                      {EnteroStr(IdHTTPServer->Port())});
-  }
+  if (!activo) Aviso = TextoSinEscuchar(IdHTTPServer->Port());
   return activo;
+}
+
+std::u16string TPrograma::ServidorSinEscuchar() const {
+  if (!ConServidorEstado || Valores[kServidorWeb - 1] != u"Si" || IdHTTPServer->Active())
+    return {};
+  return TextoSinEscuchar(IdHTTPServer->Port());
 }
 
 bool TPrograma::ValidarVariable(int fila, const std::u16string& texto) {

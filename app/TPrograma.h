@@ -222,6 +222,7 @@ class TPrograma {
   TEncargos Encargos;
 
   // Settings: rows 1 to 10 of the value editor.
+  static constexpr int kFilaServidorWeb = 5;
   static constexpr int kFilaModoLote = 9;
   void LeerConfiguracion();
   void GuardarConfiguracion();
@@ -249,6 +250,8 @@ class TPrograma {
   // Starts the status server on its port. False when the port cannot be taken (in use, or below
   // 1024 for a user other than root): the server stays inactive and Aviso says so.
   bool ActivarServidorEstado();
+  // Why the status page the user turned on is not served: "" when it is, or when it is off.
+  std::u16string ServidorSinEscuchar() const;
 
   // Sorting and look-up of workers by volume serial.
   std::vector<TDHilo*> ListaPorID() const;

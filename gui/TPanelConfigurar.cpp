@@ -14,8 +14,10 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
+#include "app/Contraste.h"
 #include "app/Idioma.h"
 #include "app/TPrograma.h"
+#include "gui/ColoresQt.h"
 #include "gui/TCajaColor.h"
 #include "gui/TDelegadoVariables.h"
 
@@ -175,9 +177,23 @@ void TPanelConfigurar::Validar(int fila, const QString& texto) {
   MostrarValores();
 }
 
-// All rows: a new port also changes what row 5 shows.
+// All rows: a new port also changes what row 5 shows. A status page turned on that nothing
+// serves shows "No" in the error colour, and why when pointed at; the setting keeps "Si", to be
+// tried again at the next start.
 void TPanelConfigurar::MostrarValores() {
   for (int fila = 0; fila < editor_->rowCount(); ++fila) {
     editor_->item(fila, 1)->setText(QString::fromStdU16String(programa_.Valores[fila]));
   }
+  QTableWidgetItem* servidor = editor_->item(TPrograma::kFilaServidorWeb - 1, 1);
+  const std::u16string fallo = programa_.ServidorSinEscuchar();
+  servidor->setToolTip(QString::fromStdU16String(fallo));
+  if (fallo.empty()) {
+    servidor->setData(Qt::BackgroundRole, {});
+    servidor->setData(Qt::ForegroundRole, {});
+    return;
+  }
+  servidor->setText(QStringLiteral("No"));
+  const platform::Color fondo = programa_.Colores.ColorError.load();
+  servidor->setBackground(ColorQt(fondo));
+  servidor->setForeground(ColorQt(LetraLegible(fondo, platform::Rgb(255, 255, 255))));
 }

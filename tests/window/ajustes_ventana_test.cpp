@@ -19,6 +19,7 @@
 
 #include "gui/ColoresQt.h"
 #include "gui/TFormDList.h"
+#include "tests/support/servidor_local.h"
 #include "tests/window/unidades_prueba.h"
 
 namespace {
@@ -207,6 +208,34 @@ class AjustesVentanaTest : public QObject {
     }
     QTRY_VERIFY(!Programa().UsarCaminoOrigen);
     QCOMPARE(Mostrado(2), QStringLiteral("No"));
+  }
+
+  // The status page turned on over a port another program holds: the row shows "No" in the
+  // error colour and says why when pointed at, as the notice does; the setting keeps "Si", to be
+  // tried again at the next start.
+  void unServidorQueNoPuedeEscucharLoDiceEnSuFila() {
+    testing_support::SocketLocal ocupado;
+    QVERIFY(ocupado.Puerto() != 0);
+    const QString puerto = QString::number(ocupado.Puerto());
+    QLineEdit* linea = Escribir(3, puerto);
+    QVERIFY(linea != nullptr);
+    QTest::keyClick(linea, Qt::Key_Return);
+    QTRY_COMPARE(Mostrado(3), puerto);
+
+    constexpr int kFila = TPrograma::kFilaServidorWeb - 1;
+    QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {}, Celda(kFila, 1).center());
+    QTest::mouseDClick(editor_->viewport(), Qt::LeftButton, {}, Celda(kFila, 1).center());
+    auto* lista = editor_->viewport()->findChild<QComboBox*>();
+    QVERIFY(lista != nullptr);
+    QTest::keyClick(lista, Qt::Key_Up);
+    QTRY_COMPARE(Programa().Valores[kFila], std::u16string(u"Si"));
+    QVERIFY(!Programa().IdHTTPServer->Active());
+    QTRY_COMPARE(Mostrado(kFila), QStringLiteral("No"));
+    const QString porque = editor_->item(kFila, 1)->toolTip();
+    QVERIFY2(porque.contains("no pudo escuchar en el puerto " + puerto), qPrintable(porque));
+    QCOMPARE(QString::fromStdU16String(Programa().Aviso), porque);
+    QCOMPARE(editor_->item(kFila, 1)->background().color(),
+             ColorQt(Programa().Colores.ColorError.load()));
   }
 
   // The batch button and the batch row are one setting: each shows what the other chose, and
