@@ -13,39 +13,45 @@ namespace {
 
 std::u16string Entrecomillado(const std::u16string& texto) { return u"'" + texto + u"'"; }
 
+// The file system's name: "exFAT o NTFS", where the driver does not tell which, is translated.
+TValorMotivo ValorSistema(const TReglasNombres& reglas) {
+  return {reglas.Sistema, Tr(reglas.Sistema)};
+}
+
 // The problem's sentence, told of the entry itself or, when it lies in one of the entry's
 // folders, of that folder: "... en 'carpeta'".
 TMotivo MotivoProblema(const TReglasNombres& reglas, const TProblemaNombre& problema,
                        const std::u16string& hoja) {
   const bool propio = problema.Nombre == hoja;
   const std::u16string carpeta = Entrecomillado(problema.Nombre);
+  const TValorMotivo sistema = ValorSistema(reglas);
   switch (problema.Falta) {
     case TFaltaNombre::Caracter:
       if (problema.Caracter < 0x20) {
         return propio ? TMotivo(u"nombre no permitido en %1: un carácter de control",
-                                {reglas.Sistema})
+                                {sistema})
                       : TMotivo(u"nombre no permitido en %1: un carácter de control en %2",
-                                {reglas.Sistema, carpeta});
+                                {sistema, carpeta});
       } else {
         const std::u16string caracter = Entrecomillado(std::u16string(1, problema.Caracter));
-        return propio ? TMotivo(u"nombre no permitido en %1: %2", {reglas.Sistema, caracter})
+        return propio ? TMotivo(u"nombre no permitido en %1: %2", {sistema, caracter})
                       : TMotivo(u"nombre no permitido en %1: %2 en %3",
-                                {reglas.Sistema, caracter, carpeta});
+                                {sistema, caracter, carpeta});
       }
     case TFaltaNombre::Reservado:
-      return TMotivo(u"nombre reservado en %1: %2", {reglas.Sistema, carpeta});
+      return TMotivo(u"nombre reservado en %1: %2", {sistema, carpeta});
     case TFaltaNombre::FinalPunto:
       return propio ? TMotivo(u"nombre no permitido en %1: acaba en punto o espacio",
-                              {reglas.Sistema})
+                              {sistema})
                     : TMotivo(u"nombre no permitido en %1: acaba en punto o espacio en %2",
-                              {reglas.Sistema, carpeta});
+                              {sistema, carpeta});
     case TFaltaNombre::Largo:
-      return propio ? TMotivo(u"nombre demasiado largo para %1", {reglas.Sistema})
-                    : TMotivo(u"nombre demasiado largo para %1 en %2", {reglas.Sistema, carpeta});
+      return propio ? TMotivo(u"nombre demasiado largo para %1", {sistema})
+                    : TMotivo(u"nombre demasiado largo para %1 en %2", {sistema, carpeta});
     case TFaltaNombre::NoUnicode:
-      return propio ? TMotivo(u"nombre no permitido en %1: no es UTF-8", {reglas.Sistema})
+      return propio ? TMotivo(u"nombre no permitido en %1: no es UTF-8", {sistema})
                     : TMotivo(u"nombre no permitido en %1: no es UTF-8 en %2",
-                              {reglas.Sistema, carpeta});
+                              {sistema, carpeta});
     case TFaltaNombre::Ninguna:
       break;
   }
@@ -55,7 +61,7 @@ TMotivo MotivoProblema(const TReglasNombres& reglas, const TProblemaNombre& prob
 TMotivo MotivoTalla(const TReglasNombres& reglas) {
   // The largest file is one byte under a whole number of GiB (FAT32's 4 GiB).
   return TMotivo(u"mayor de %1 GiB, el límite de %2",
-                 {EnteroStr((reglas.MaxTalla + 1) >> 30), reglas.Sistema});
+                 {EnteroStr((reglas.MaxTalla + 1) >> 30), ValorSistema(reglas)});
 }
 
 }  // namespace
