@@ -105,7 +105,7 @@ std::string EstadoMaquina() {
 
 // Verifies every stick's copy, and the manifest the tool left there; the problems become the
 // result's failures.
-void VerificarPalos(const TCorrida& c, const TManifiesto& datos, TResultado& r) {
+void VerificarPalos(const TCorrida& c, const TManifiesto& datos, TMedicion& r) {
   PorPalo(c, [&](std::size_t i) {
     const std::string& montaje = c.Granja.Palos[i].Montaje;
     std::vector<std::string> problemas;
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
       c.Limite = 3.0 * static_cast<double>(datos.Bytes) / static_cast<double>(bps) + 120;
     }
 
-    std::vector<TResultado> resultados;
+    std::vector<TMedicion> resultados;
     if (o.solo != "cp") {
       if (!o.linea_tiempo.empty()) c.Csv = o.linea_tiempo + "-orsanta.csv";
       resultados.push_back(CopiarConOrsanta(c, o.memoria, o.clientes_lentos, o.verificar));

@@ -64,8 +64,8 @@ std::int64_t Cp(const std::vector<std::string>& rutas, const std::string& destin
 
 }  // namespace
 
-TResultado CopiarConCp(const TCorrida& c) {
-  TResultado r;
+TMedicion CopiarConCp(const TCorrida& c) {
+  TMedicion r;
   r.Herramienta = "cp -a";
   r.Palos.resize(c.Granja.Palos.size());
   const TInicio inicio = PrepararPalos(c);

@@ -5,4 +5,4 @@
 #include "bench/corrida.h"
 #include "bench/resultado.h"
 
-TResultado CopiarConCp(const TCorrida& c);
+TMedicion CopiarConCp(const TCorrida& c);

@@ -92,9 +92,9 @@ bool ConfirmarReposo(const TDHilo& origen, const std::vector<std::shared_ptr<TDH
 
 }  // namespace
 
-TResultado CopiarConOrsanta(const TCorrida& c, const TMemoria& memoria, int clientes_lentos,
+TMedicion CopiarConOrsanta(const TCorrida& c, const TMemoria& memoria, int clientes_lentos,
                             bool verificar) {
-  TResultado r;
+  TMedicion r;
   r.Herramienta = "Orsanta";
   r.Palos.resize(c.Granja.Palos.size());
   const TInicio inicio = PrepararPalos(c);

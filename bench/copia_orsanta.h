@@ -19,5 +19,5 @@ struct TMemoria {
 
 // `clientes_lentos`: that many clients trickle requests to the status page throughout (none: the
 // page is not served). `verificar`: the read-back's setting for the run.
-TResultado CopiarConOrsanta(const TCorrida& c, const TMemoria& memoria, int clientes_lentos,
+TMedicion CopiarConOrsanta(const TCorrida& c, const TMemoria& memoria, int clientes_lentos,
                             bool verificar);

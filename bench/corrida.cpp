@@ -21,7 +21,7 @@ TInicio PrepararPalos(const TCorrida& c) {
   return inicio;
 }
 
-void PorPalo(const TCorrida& c, const std::function<void(std::size_t)>& trabajo, TResultado& r) {
+void PorPalo(const TCorrida& c, const std::function<void(std::size_t)>& trabajo, TMedicion& r) {
   std::mutex mutex;
   std::vector<std::thread> hilos;
   for (std::size_t i = 0; i < c.Granja.Palos.size(); ++i) {
@@ -40,7 +40,7 @@ void PorPalo(const TCorrida& c, const std::function<void(std::size_t)>& trabajo,
   for (auto& hilo : hilos) hilo.join();
 }
 
-void CerrarPalos(const TCorrida& c, const TInicio& inicio, TResultado& r) {
+void CerrarPalos(const TCorrida& c, const TInicio& inicio, TMedicion& r) {
   r.Segundos = 0;
   for (std::size_t i = 0; i < c.Granja.Palos.size(); ++i) {
     SincronizarVolumen(c.Granja.Palos[i].Montaje);

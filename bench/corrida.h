@@ -31,9 +31,9 @@ TInicio PrepararPalos(const TCorrida& c);
 
 // Runs `trabajo(i)` for every stick i on a thread of its own and waits for all of them; what a
 // thread throws becomes a line of r.Fallos, and the threads' CPU time goes to r.CpuArnes.
-void PorPalo(const TCorrida& c, const std::function<void(std::size_t)>& trabajo, TResultado& r);
+void PorPalo(const TCorrida& c, const std::function<void(std::size_t)>& trabajo, TMedicion& r);
 
 // Each stick synced once more and what is on it since the start kept in AlFinal, and what the
 // source's device read since then in r.LeidosOrigen; r.Segundos becomes the time of the last
 // stick's own sync.
-void CerrarPalos(const TCorrida& c, const TInicio& inicio, TResultado& r);
+void CerrarPalos(const TCorrida& c, const TInicio& inicio, TMedicion& r);

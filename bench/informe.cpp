@@ -37,14 +37,14 @@ double LimiteVerificado(const TGranja& g, const TVolumen& palo, std::int64_t byt
          static_cast<double>(bytes) / static_cast<double>(palo.BpsLectura);
 }
 
-double Hecho(const TResultado& r) {
+double Hecho(const TMedicion& r) {
   double t = 0;
   for (const auto& p : r.Palos) t = std::max(t, p.Hecho);
   return t;
 }
 
 // The last stick's time until written and synced; -1 when not measured for every stick.
-double Escrito(const TResultado& r) {
+double Escrito(const TMedicion& r) {
   double t = 0;
   for (const auto& p : r.Palos) {
     if (p.Escrito < 0) return -1;
@@ -56,7 +56,7 @@ double Escrito(const TResultado& r) {
 // Share of the data that was on the sticks when the tool reported each stick done: the device's
 // completed writes then, up to one copy's bytes per stick. Metadata written by then counts too,
 // which is why the share of all the run's writes is shown beside it.
-double ParteDatos(const TResultado& r, std::int64_t bytes) {
+double ParteDatos(const TMedicion& r, std::int64_t bytes) {
   double al_hecho = 0;
   for (const auto& p : r.Palos) al_hecho += std::min(p.AlHecho.Escritos, bytes);
   return al_hecho / (static_cast<double>(bytes) * static_cast<double>(r.Palos.size()));
@@ -64,7 +64,7 @@ double ParteDatos(const TResultado& r, std::int64_t bytes) {
 
 // Share of everything finally written to the sticks (data and metadata, by the device's
 // completed writes or by statvfs) that was there when the tool reported each stick done.
-double Parte(const TResultado& r, std::int64_t TContadores::*campo) {
+double Parte(const TMedicion& r, std::int64_t TContadores::*campo) {
   double al_hecho = 0, al_final = 0;
   for (const auto& p : r.Palos) {
     al_hecho += p.AlHecho.*campo;
@@ -75,16 +75,16 @@ double Parte(const TResultado& r, std::int64_t TContadores::*campo) {
 
 // The dirty memory the run caused: the farm's own pages where measurable, else the machine's
 // rise above its level at the start.
-double SuciosCausados(const TResultado& r) {
+double SuciosCausados(const TMedicion& r) {
   return (r.PicoSuciosGranja >= 0 ? r.PicoSuciosGranja : r.PicoSucios - r.SuciosInicio) / kMiB;
 }
 
 class TTabla {
  public:
-  TTabla(std::ostream& out, const std::vector<TResultado>& rs) : out_(out), rs_(rs) {
-    Fila("", [](const TResultado& r) { return r.Herramienta; }, "target");
+  TTabla(std::ostream& out, const std::vector<TMedicion>& rs) : out_(out), rs_(rs) {
+    Fila("", [](const TMedicion& r) { return r.Herramienta; }, "target");
   }
-  void Fila(const std::string& titulo, const std::function<std::string(const TResultado&)>& valor,
+  void Fila(const std::string& titulo, const std::function<std::string(const TMedicion&)>& valor,
             const std::string& meta = "") {
     char texto[48];
     std::snprintf(texto, sizeof texto, "%-34s", titulo.c_str());
@@ -98,7 +98,7 @@ class TTabla {
 
  private:
   std::ostream& out_;
-  const std::vector<TResultado>& rs_;
+  const std::vector<TMedicion>& rs_;
 };
 
 std::string Veredicto(bool cumple) { return cumple ? " ok" : " MISSED"; }
@@ -107,7 +107,7 @@ std::string Veredicto(bool cumple) { return cumple ? " ok" : " MISSED"; }
 // inventoried, and what the Orsanta run's hashing comes to at that rate (the source's read
 // hashes the data once, and each stick's read-back once more).
 void InformarHuellas(std::ostream& out, const TManifiesto& datos,
-                     const std::vector<TResultado>& rs) {
+                     const std::vector<TMedicion>& rs) {
   if (datos.CpuHuellas <= 0) return;
   const double bytes = static_cast<double>(datos.Bytes);
   out << "\nhashing alone (XXH3-128 of the engine's fingerprint, the data set from memory, 1 MiB "
@@ -129,7 +129,7 @@ void InformarHuellas(std::ostream& out, const TManifiesto& datos,
 }  // namespace
 
 void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
-              const std::vector<TResultado>& rs) {
+              const std::vector<TMedicion>& rs) {
   const std::size_t n = g.Palos.size();
   double limite = 0;
   out << "farm: source " << g.Origen.Label << " (reads " << Mbps(g.Origen.BpsLectura) << "), "
@@ -175,93 +175,93 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
   out << '\n';
 
   const double escrito = static_cast<double>(datos.Bytes) * static_cast<double>(n);
-  auto objetivo = [](const TResultado& r, const std::string& meta, bool cumple) {
+  auto objetivo = [](const TMedicion& r, const std::string& meta, bool cumple) {
     return r.Herramienta == "Orsanta" ? meta + Veredicto(cumple) : std::string();
   };
   TTabla t(out, rs);
-  t.Fila("wall time until synced, s", [](const TResultado& r) { return Fmt("%.2f", r.Segundos); });
+  t.Fila("wall time until synced, s", [](const TMedicion& r) { return Fmt("%.2f", r.Segundos); });
   // With the read-back on, the copy's target applies to the time until written and synced.
-  t.Fila("  / physical limit", [&](const TResultado& r) {
+  t.Fila("  / physical limit", [&](const TMedicion& r) {
     if (r.Verificar) return Fmt("%.3f", r.Segundos / limite);
     return Fmt("%.3f", r.Segundos / limite) + objetivo(r, "", r.Segundos / limite <= 1.03);
   }, "<= 1.03 (a, b; read-back off)");
-  t.Fila("last stick written and synced, s", [](const TResultado& r) {
+  t.Fila("last stick written and synced, s", [](const TMedicion& r) {
     return Escrito(r) >= 0 ? Fmt("%.2f", Escrito(r)) : std::string("-");
   }, "(Orsanta: turned to its read-back)");
-  t.Fila("  / physical limit", [&](const TResultado& r) {
+  t.Fila("  / physical limit", [&](const TMedicion& r) {
     if (Escrito(r) < 0) return std::string("-");
     return Fmt("%.3f", Escrito(r) / limite) + objetivo(r, "", Escrito(r) / limite <= 1.03);
   }, "<= 1.03 (a, b)");
-  t.Fila("last stick verified, s", [](const TResultado& r) {
+  t.Fila("last stick verified, s", [](const TMedicion& r) {
     return r.Verificar ? Fmt("%.2f", Hecho(r)) : std::string("-");
   });
-  t.Fila("  / (bytes/write + bytes/read)", [&](const TResultado& r) {
+  t.Fila("  / (bytes/write + bytes/read)", [&](const TMedicion& r) {
     if (!r.Verificar || limite_verificado <= 0) return std::string("-");
     const double cociente = Hecho(r) / limite_verificado;
     return Fmt("%.3f", cociente) + objetivo(r, "", cociente <= 1.05);
   }, "<= 1.05 (v; slowest stick's limit)");
-  t.Fila("drop (scan and queueing), s", [](const TResultado& r) {
+  t.Fila("drop (scan and queueing), s", [](const TMedicion& r) {
     return r.Arrastre > 0 ? Fmt("%.2f", r.Arrastre) : std::string("-");
   });
-  t.Fila("queued to all sticks writing, ms", [](const TResultado& r) {
+  t.Fila("queued to all sticks writing, ms", [](const TMedicion& r) {
     return r.PrimeraEscritura >= 0 ? Fmt("%.1f", 1000 * r.PrimeraEscritura) : std::string("-");
   });
-  t.Fila("  from the drop's start, ms", [](const TResultado& r) {
+  t.Fila("  from the drop's start, ms", [](const TMedicion& r) {
     return r.PrimeraEscrituraArrastre >= 0 ? Fmt("%.1f", 1000 * r.PrimeraEscrituraArrastre)
                                            : std::string("-");
   });
-  t.Fila("last stick reported done, s", [](const TResultado& r) { return Fmt("%.2f", Hecho(r)); });
-  t.Fila("data on sticks when reported done", [&](const TResultado& r) {
+  t.Fila("last stick reported done, s", [](const TMedicion& r) { return Fmt("%.2f", Hecho(r)); });
+  t.Fila("data on sticks when reported done", [&](const TMedicion& r) {
     const double parte = ParteDatos(r, datos.Bytes);
     return Fmt("%.1f %%", 100 * parte) + objetivo(r, "", parte >= 0.99);
   }, ">= 99 %");
-  t.Fila("  of all the run's device writes", [](const TResultado& r) {
+  t.Fila("  of all the run's device writes", [](const TMedicion& r) {
     return Fmt("%.1f %%", 100 * Parte(r, &TContadores::Escritos));
   });
-  t.Fila("  of statvfs used at the end", [](const TResultado& r) {
+  t.Fila("  of statvfs used at the end", [](const TMedicion& r) {
     return Fmt("%.1f %%", 100 * Parte(r, &TContadores::Usados));
   });
-  t.Fila("device writes per stick, MB", [&](const TResultado& r) {
+  t.Fila("device writes per stick, MB", [&](const TMedicion& r) {
     double total = 0;
     for (const auto& p : r.Palos) total += p.AlFinal.Escritos;
     return Fmt("%.1f", total / 1e6 / static_cast<double>(r.Palos.size()));
   }, Fmt("(data %.1f)", datos.Bytes / 1e6));
-  t.Fila("device reads per stick, MB", [&](const TResultado& r) {
+  t.Fila("device reads per stick, MB", [&](const TMedicion& r) {
     double total = 0;
     for (const auto& p : r.Palos) total += p.AlFinal.Leidos;
     return Fmt("%.1f", total / 1e6 / static_cast<double>(r.Palos.size()));
   }, "(Orsanta: the read-back)");
-  t.Fila("source device reads / data", [&](const TResultado& r) {
+  t.Fila("source device reads / data", [&](const TMedicion& r) {
     return Fmt("%.3f", static_cast<double>(r.LeidosOrigen) / static_cast<double>(datos.Bytes));
   }, "(1: the source read once)");
-  t.Fila("peak Dirty+Writeback, MiB", [](const TResultado& r) {
+  t.Fila("peak Dirty+Writeback, MiB", [](const TMedicion& r) {
     return Fmt("%.0f", r.PicoSucios / kMiB) + Fmt(" (%.0f)", r.SuciosInicio / kMiB);
   }, "(at the start)");
-  t.Fila("peak dirty of the farm, MiB", [&](const TResultado& r) {
+  t.Fila("peak dirty of the farm, MiB", [&](const TMedicion& r) {
     return Fmt("%.1f", SuciosCausados(r)) + objetivo(r, "", SuciosCausados(r) <= 64);
   }, "<= 64");
-  t.Fila("peak resident memory, MiB", [&](const TResultado& r) {
+  t.Fila("peak resident memory, MiB", [&](const TMedicion& r) {
     const double mib = r.PicoResidente / kMiB;
     return Fmt("%.0f", mib) + objetivo(r, "", r.Presupuesto < 0 || mib <= r.Presupuesto / kMiB + 64);
   }, "<= budget + 64");
-  t.Fila("  resident at the start, MiB", [](const TResultado& r) {
+  t.Fila("  resident at the start, MiB", [](const TMedicion& r) {
     return Fmt("%.0f", r.ResidenteInicio / kMiB);
   });
-  t.Fila("CPU s", [](const TResultado& r) { return Fmt("%.2f", r.Cpu); });
-  t.Fila("  % of a core per 100 MB/s", [&](const TResultado& r) {
+  t.Fila("CPU s", [](const TMedicion& r) { return Fmt("%.2f", r.Cpu); });
+  t.Fila("  % of a core per 100 MB/s", [&](const TMedicion& r) {
     const double por_ciento = r.Cpu * 1e10 / escrito;
     return Fmt("%.2f", por_ciento) + objetivo(r, "", por_ciento < 5);
   }, "< 5");
-  t.Fila("MB/s written (all sticks)", [&](const TResultado& r) {
+  t.Fila("MB/s written (all sticks)", [&](const TMedicion& r) {
     return Fmt("%.1f", escrito / 1e6 / r.Segundos);
   });
-  t.Fila("  until written and synced", [&](const TResultado& r) {
+  t.Fila("  until written and synced", [&](const TMedicion& r) {
     return Escrito(r) > 0 ? Fmt("%.1f", escrito / 1e6 / Escrito(r)) : std::string("-");
   }, "(Orsanta)");
-  t.Fila("files per second", [&](const TResultado& r) {
+  t.Fila("files per second", [&](const TMedicion& r) {
     return Fmt("%.1f", static_cast<double>(datos.Archivos) * static_cast<double>(n) / r.Segundos);
   }, "(all sticks)");
-  t.Fila("verification", [](const TResultado& r) {
+  t.Fila("verification", [](const TMedicion& r) {
     return r.Fallos.empty() ? std::string("ok") : "FAILED";
   });
   if (rs.size() == 2) {

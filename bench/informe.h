@@ -10,4 +10,4 @@
 #include "bench/verificacion.h"
 
 void Informar(std::ostream& out, const TGranja& granja, const TManifiesto& datos,
-              const std::vector<TResultado>& resultados);
+              const std::vector<TMedicion>& resultados);

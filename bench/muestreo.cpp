@@ -42,7 +42,7 @@ void TMuestreo::Parar() {
   if (hilo_.joinable()) hilo_.join();
 }
 
-void TMuestreo::Terminar(TResultado& r) {
+void TMuestreo::Terminar(TMedicion& r) {
   Parar();
   r.SuciosInicio = sucios_inicio_;
   r.PicoSucios = pico_sucios_;

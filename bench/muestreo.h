@@ -27,7 +27,7 @@ class TMuestreo {
 
   // Ends the sampling and puts the dirty memory at the start and its peaks into `r`, and the
   // sampling thread's CPU time into r.CpuArnes.
-  void Terminar(TResultado& r);
+  void Terminar(TMedicion& r);
 
  private:
   void Parar();

@@ -17,7 +17,7 @@ struct TFinPalo {
   TContadores AlFinal;      // on the stick after the last sync of the run (since the start)
 };
 
-struct TResultado {
+struct TMedicion {
   std::string Herramienta;
   double Segundos = 0;  // start until the last stick was synced
   double Arrastre = 0;  // s the drop itself took (Orsanta: scan and queueing on the main thread)
