@@ -148,8 +148,9 @@ class LinuxDrives final : public Drives {
     std::string label, uuid;
     VolumeIdentity result;
     // A volume on no block device (a network share, a RAM disk) has no label to read.
-    result.LabelRead =
-        ProbeLabelAndUuid(volume.DevPath, udev, &label, &uuid) || volume.SysPath.empty();
+    result.LabelRead = ProbeLabelAndUuid(volume.DevPath, udev, &label, &uuid) ||
+                       AskFileSystemLabelAndUuid(volume.Record, &label, &uuid) ||
+                       volume.SysPath.empty();
     // The UUID gives the same serial whoever reads it, from the device or from udev: the
     // fallback below depends on how the volume is mounted.
     result.Serial = SerialFromUuid(uuid);

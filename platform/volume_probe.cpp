@@ -3,6 +3,9 @@
 #include <blkid/blkid.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/btrfs.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -10,7 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -287,6 +292,54 @@ bool ProbeLabelAndUuid(const std::string& dev_path, const UdevRecord& udev, std:
   *label = LinkNameFor("/dev/disk/by-label", device_real);
   *uuid = LinkNameFor("/dev/disk/by-uuid", device_real);
   return !label->empty() || !uuid->empty();
+}
+
+namespace {
+
+// 16 bytes as blkid writes a UUID: "0449b030-2ad9-4a57-8f8e-0123456789ab".
+std::string UuidText(const std::uint8_t (&bytes)[16]) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHex[bytes[i] >> 4]);
+    text.push_back(kHex[bytes[i] & 0xF]);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool AskFileSystemLabelAndUuid(const MountRecord& mount, std::string* label, std::string* uuid) {
+  label->clear();
+  uuid->clear();
+  const int fd = RetryOnEintr(
+      [&] { return open(mount.MountPoint.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (fd < 0) return false;
+  // A folder left bare by an unmount belongs to the file system below: its label is not this.
+  // (A btrfs subvolume's folders have a device number of their own: the mount is compared.)
+  struct statx folder {};
+  char text[FSLABEL_MAX + 1] = {};
+  const bool labelled = statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &folder) == 0 &&
+                        (folder.stx_mask & STATX_MNT_ID) != 0 &&
+                        folder.stx_mnt_id == static_cast<std::uint64_t>(mount.Id) &&
+                        ioctl(fd, FS_IOC_GETFSLABEL, text) == 0;
+  if (labelled) label->assign(text, strnlen(text, FSLABEL_MAX));
+  struct {
+    std::uint8_t len;
+    std::uint8_t bytes[16];
+  } given{16, {}};
+  // FS_IOC_GETFSUUID, which the C library's kernel headers may not have yet; btrfs answers its
+  // own question instead.
+  constexpr unsigned long kGetFsUuid = _IOR(0x15, 0, decltype(given));
+  btrfs_ioctl_fs_info_args btrfs{};
+  if (labelled && ioctl(fd, kGetFsUuid, &given) == 0 && given.len == 16) {
+    *uuid = UuidText(given.bytes);
+  } else if (labelled && mount.FsType == "btrfs" && ioctl(fd, BTRFS_IOC_FS_INFO, &btrfs) == 0) {
+    *uuid = UuidText(btrfs.fsid);
+  }
+  close(fd);
+  return labelled;
 }
 
 std::string ProbeFileSystemType(const std::string& dev_path, const UdevRecord& udev) {

@@ -62,6 +62,13 @@ UdevRecord ReadUdevRecord(const std::string& udev_data, unsigned major, unsigned
 // is then unknown, not empty.
 bool ProbeLabelAndUuid(const std::string& dev_path, const UdevRecord& udev, std::string* label,
                        std::string* uuid);
+// Label and UUID as the mounted file system itself gives them through its root folder
+// (FS_IOC_GETFSLABEL, FS_IOC_GETFSUUID): ext4, xfs and btrfs answer anyone who may open the
+// folder, where the device may be root's alone and udev keep no record. The UUID is written as
+// blkid writes it, empty when the file system does not give it. False when the label is not
+// given (a FUSE file system, an older kernel), or when what is at the mount point now is not
+// the mount's file system (it was unmounted meanwhile).
+bool AskFileSystemLabelAndUuid(const MountRecord& mount, std::string* label, std::string* uuid);
 // The file system type the device holds as blkid names it ("vfat", "exfat", "ntfs"), else as
 // udev recorded it; empty when neither tells.
 std::string ProbeFileSystemType(const std::string& dev_path, const UdevRecord& udev);

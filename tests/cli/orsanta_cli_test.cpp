@@ -290,7 +290,8 @@ TEST_F(OrsantaCliTest, AnExfatStickNamesWhatItCannotHoldAndTheExitStatusSaysSo) 
   }
 }
 
-// Run by a user who may not read everything dropped: a file and a folder only root may read
+// Run by a user who may not read everything dropped, nor the stick's device: the stick is named
+// by its label and known by the serial root knows it by; a file and a folder only root may read
 // are named with their reason, every other file reaches the stick, and the run ends with the
 // status that says the job is not whole there.
 TEST_F(OrsantaCliTest, WhatTheUserMayNotReadIsNamedAndTheRunEnds) {
@@ -320,7 +321,7 @@ TEST_F(OrsantaCliTest, WhatTheUserMayNotReadIsNamedAndTheRunEnds) {
   auto proceso = std::make_unique<Proceso>(
       setpriv,
       std::vector<std::string>{"--reuid=65534", "--regid=65534", "--clear-groups", programa_,
-                               "copy", "--json", "--to", palo.Raiz().string(), carpeta.string()},
+                               "copy", "--json", "--to", palo.etiqueta, carpeta.string()},
       trabajo.path());
   ASSERT_TRUE(proceso->Empezado());
   const std::optional<int> estado = proceso->Esperar(std::chrono::minutes(2));
@@ -343,6 +344,8 @@ TEST_F(OrsantaCliTest, WhatTheUserMayNotReadIsNamedAndTheRunEnds) {
   ASSERT_EQ(resumen.Texto("event"), "summary");
   ASSERT_EQ(resumen.Miembro("destinations")->lista.size(), 1u);
   const ValorJson& d = resumen.Miembro("destinations")->lista[0];
+  EXPECT_EQ(d.Texto("label"), palo.etiqueta);
+  EXPECT_EQ(d.Texto("serial"), palo.serie);
   EXPECT_EQ(d.Texto("result"), "done_with_omissions");
   std::set<std::u16string> omitidos;
   for (const ValorJson& o : d.Miembro("omitted")->lista) omitidos.insert(o.Miembro("file")->texto);

@@ -586,63 +586,69 @@ TEST_F(LoopDrivesTest, LabelBytesDecodeLikeNames) {
   EXPECT_EQ(name, std::u16string(u"caf\u00E9-") + char16_t(0xDCFF));
 }
 
-// A user who may not read the stick's device knows it as root does, by what udev recorded of it:
-// the same label and the same serial, by which its worker and its work are found again. Without
-// a record, its label is unknown, and said to be, not taken for none.
+// A user who may not read the stick's device knows it as root does: the same label and the
+// same serial, by which its worker and its work are found again. Where udev keeps no record (a
+// station without udev, a container), the file system itself tells them through its root
+// folder; where it has one, the record does.
 TEST_F(LoopDrivesTest, AUserWhoMayNotReadTheDeviceKnowsTheStickAsRootDoes) {
   std::string setpriv;
   if (!RunCommand("command -v setpriv", &setpriv) || setpriv.empty())
     GTEST_SKIP() << "needs setpriv to run as another user";
   setpriv.erase(setpriv.find_last_not_of(" \n") + 1);
-  LoopVolume volume(Labeled("MI PALO", "0449b030-2ad9-4a57-8f8e-0123456789ab"));
-  ASSERT_TRUE(volume.ok()) << volume.error();
-  struct stat device {};
-  ASSERT_EQ(stat(volume.device().c_str(), &device), 0);
-  if (device.st_mode & S_IROTH) GTEST_SKIP() << volume.device() << " is readable by everyone";
-  testing_support::TempFolder folder;
-  const std::string udev = folder.path() + "/udev";
-  std::filesystem::create_directory(udev);
-  // What root learns from the device itself, with no record to fall back on.
-  auto drives = MakeLinuxDrives({"/sys", udev});
-  ASSERT_NE(NameAt(drives->ListDrives(), volume.mount_point()), u"");
-  VolumeIdentity root;
-  ASSERT_TRUE(drives->GetVolumeIdentity(volume.mount_point(), &root));
-  EXPECT_EQ(root.Label, u"MI PALO");
-  EXPECT_TRUE(root.LabelRead);
-  EXPECT_EQ(root.Serial, 0x0449B030u);
-  EXPECT_EQ(root.Port, "");  // a loop device hangs on no USB
-  EXPECT_EQ(root.Capacity, 64 << 20);
+  for (const char* file_system : {"ext4", "xfs", "btrfs"}) {
+    SCOPED_TRACE(file_system);
+    if (!LoopVolume::Available(file_system)) continue;
+    LoopVolume::Options options = Labeled("MI PALO", "0449b030-2ad9-4a57-8f8e-0123456789ab");
+    options.file_system = file_system;
+    LoopVolume volume(options);
+    ASSERT_TRUE(volume.ok()) << volume.error();
+    struct stat device {};
+    ASSERT_EQ(stat(volume.device().c_str(), &device), 0);
+    if (device.st_mode & S_IROTH) GTEST_SKIP() << volume.device() << " is readable by everyone";
+    testing_support::TempFolder folder;
+    const std::string udev = folder.path() + "/udev";
+    std::filesystem::create_directory(udev);
+    // What root learns from the device itself, with no record to fall back on.
+    auto drives = MakeLinuxDrives({"/sys", udev});
+    ASSERT_NE(NameAt(drives->ListDrives(), volume.mount_point()), u"");
+    VolumeIdentity root;
+    ASSERT_TRUE(drives->GetVolumeIdentity(volume.mount_point(), &root));
+    EXPECT_EQ(root.Label, u"MI PALO");
+    EXPECT_TRUE(root.LabelRead);
+    EXPECT_EQ(root.Serial, 0x0449B030u);
+    EXPECT_EQ(root.Port, "");  // a loop device hangs on no USB
 
-  // The volume's folder is private to root; the other user only needs to reach it.
-  std::filesystem::permissions(std::filesystem::path(volume.mount_point()).parent_path(),
-                               std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add);
-  std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
-                               std::filesystem::perm_options::add);
-  // Its lines: label, serial, whether the label was read.
-  const auto as_nobody = [&] {
-    testing_support::Proceso process(
-        setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", ORSANTA_IDENTIDAD_VOLUMEN,
-                  udev, volume.mount_point()},
-        folder.path());
-    EXPECT_EQ(process.Esperar(std::chrono::minutes(1)), std::optional<int>(0))
-        << process.Errores();
-    std::vector<std::string> lines;
-    std::istringstream output(process.Salida());
-    for (std::string line; std::getline(output, line);) lines.push_back(line);
-    return lines;
-  };
-  const std::vector<std::string> unknown = as_nobody();
-  ASSERT_EQ(unknown.size(), 3u);
-  EXPECT_EQ(unknown[0], "");
-  EXPECT_EQ(unknown[2], "0");
-  const std::string number = std::to_string(major(device.st_rdev)) + ":" +
-                             std::to_string(minor(device.st_rdev));
-  std::ofstream(udev + "/b" + number) << "E:ID_FS_LABEL=MI_PALO\n"
-                                         "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
-                                         "E:ID_FS_UUID=0449b030-2ad9-4a57-8f8e-0123456789ab\n"
-                                         "E:ID_FS_TYPE=ext4\n";
-  EXPECT_EQ(as_nobody(), (std::vector<std::string>{"MI PALO", "0449B030", "1"}));
+    // The volume's folder is private to root; the other user only needs to reach it.
+    std::filesystem::permissions(std::filesystem::path(volume.mount_point()).parent_path(),
+                                 std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_exec,
+                                 std::filesystem::perm_options::add);
+    // Its lines: label, serial, whether the label was read.
+    const auto as_nobody = [&] {
+      testing_support::Proceso process(
+          setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups",
+                    ORSANTA_IDENTIDAD_VOLUMEN, udev, volume.mount_point()},
+          folder.path());
+      EXPECT_EQ(process.Esperar(std::chrono::minutes(1)), std::optional<int>(0))
+          << process.Errores();
+      std::vector<std::string> lines;
+      std::istringstream output(process.Salida());
+      for (std::string line; std::getline(output, line);) lines.push_back(line);
+      return lines;
+    };
+    const std::vector<std::string> as_root = {"MI PALO", "0449B030", "1"};
+    EXPECT_EQ(as_nobody(), as_root);
+    const std::string number = std::to_string(major(device.st_rdev)) + ":" +
+                               std::to_string(minor(device.st_rdev));
+    std::ofstream(udev + "/b" + number)
+        << "E:ID_FS_LABEL=MI_PALO\n"
+           "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
+           "E:ID_FS_UUID=0449b030-2ad9-4a57-8f8e-0123456789ab\n"
+           "E:ID_FS_TYPE="
+        << file_system << "\n";
+    EXPECT_EQ(as_nobody(), as_root);
+  }
 }
 
 TEST_F(LoopDrivesTest, LettersStayWhileMountedAndGoWithTheVolume) {
