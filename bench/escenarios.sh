@@ -24,12 +24,15 @@
 # runs Orsanta without its read-back (for what the read-back costs); --presupuesto gives the
 # engine that budget instead of the scenario's own (c is set at 128 MiB). Reports and timelines go to
 # DIR (default /tmp/bench-resultados); the bench_copia binary is $BENCH_COPIA (default
-# /tmp/build-bench/bench/bench_copia); the farm is made in $GRANJA_DIR (see granja.sh). Needs
-# root.
+# /tmp/build-bench/bench/bench_copia, else the default preset's build/default/bench/bench_copia);
+# the farm is made in $GRANJA_DIR (see granja.sh). Needs root.
 set -euo pipefail
 
 AQUI=$(cd "$(dirname "$0")" && pwd)
-BENCH_COPIA=${BENCH_COPIA:-/tmp/build-bench/bench/bench_copia}
+if [ -z "${BENCH_COPIA:-}" ]; then
+  BENCH_COPIA=/tmp/build-bench/bench/bench_copia
+  [ -x "$BENCH_COPIA" ] || BENCH_COPIA=$AQUI/../build/default/bench/bench_copia
+fi
 export GRANJA_DIR=${GRANJA_DIR:-/tmp/bench-granja}
 escala=1
 salida=/tmp/bench-resultados

@@ -350,6 +350,19 @@ TEST_F(OrsantaCliTest, WhatTheUserMayNotReadIsNamedAndTheRunEnds) {
   std::set<std::u16string> omitidos;
   for (const ValorJson& o : d.Miembro("omitted")->lista) omitidos.insert(o.Miembro("file")->texto);
   EXPECT_EQ(omitidos, (std::set<std::u16string>{u"Carpeta/privado.bin", u"Carpeta/cerrada"}));
+
+  // The same user reads the stick back against its manifest, naming it by its label again.
+  Proceso verificacion(setpriv,
+                       {"--reuid=65534", "--regid=65534", "--clear-groups", programa_, "verify",
+                        "--json", "--to", palo.etiqueta},
+                       trabajo.path());
+  ASSERT_TRUE(verificacion.Empezado());
+  EXPECT_EQ(verificacion.Esperar(std::chrono::minutes(1)), std::optional<int>(0))
+      << verificacion.Errores();
+  const std::vector<ValorJson> leidos = Sucesos(verificacion.Salida());
+  ASSERT_EQ(leidos.size(), 1u) << verificacion.Salida();
+  EXPECT_EQ(leidos[0].Texto("label"), palo.etiqueta);
+  EXPECT_EQ(leidos[0].Texto("result"), "verified");
 }
 
 TEST_F(OrsantaCliTest, CopiesToThreeSticksNamedByLabelSerialAndMountPoint) {
