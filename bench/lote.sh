@@ -8,8 +8,9 @@
 # Sticks are loop-mounted ext4 images of 256 MiB, write-throttled to R decimal MB/s (default 20;
 # 0: not throttled); the set is M MiB (default 64) of files of several sizes on a source volume.
 # Prints per stick the time from its mount to its first megabyte on the device and to its
-# ejection, and for the run the sticks per hour and the verified count. Needs root; leaves
-# nothing behind, also when interrupted.
+# ejection, and for the run the sticks per hour and the verified count; the program's events are
+# kept in /tmp/bench-resultados/lote-sucesos.jsonl. Needs root; leaves nothing else behind, also
+# when interrupted.
 set -euo pipefail
 
 rondas=3
@@ -34,6 +35,8 @@ DIR=$(mktemp -d /tmp/bench-lote-XXXXXX)
 BLKIO=/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device
 lote_pid=
 limpiar() {
+  mkdir -p /tmp/bench-resultados
+  cp "$DIR/sucesos.jsonl" /tmp/bench-resultados/lote-sucesos.jsonl 2>/dev/null || true
   [ -n "$lote_pid" ] && kill -INT "$lote_pid" 2>/dev/null && wait "$lote_pid" 2>/dev/null || true
   for m in "$DIR"/m/*; do mountpoint -q "$m" && umount "$m"; done 2>/dev/null || true
   for f in "$DIR"/*.img; do
@@ -60,7 +63,7 @@ for i in $(seq 1 $((mib * 4))); do
 done
 sync
 
-"$cli" batch --fixed --json "$DIR/m/origen/Lote" >"$DIR/sucesos.jsonl" 2>"$DIR/errores.txt" &
+"$cli" batch --fixed --json "$DIR/m/origen/Lote" >"$DIR/sucesos.jsonl" &
 lote_pid=$!
 sleep 1
 
@@ -113,11 +116,16 @@ for ronda in $(seq 1 "$rondas"); do
   fin=$(ahora)
   for p in $(seq 1 "$palos"); do
     nombre=L${ronda}P$p
+    # The event follows the unmount by a moment.
     resultado=failed
-    if grep -q "\"what\":\"ejected\".*\"label\":\"$nombre\"" "$DIR/sucesos.jsonl"; then
-      resultado=verified
-      verificados=$((verificados + 1))
-    fi
+    for _ in $(seq 1 100); do
+      if grep -q "\"what\":\"ejected\".*\"label\":\"$nombre\"" "$DIR/sucesos.jsonl"; then
+        resultado=verified
+        verificados=$((verificados + 1))
+        break
+      fi
+      sleep 0.05
+    done
     total=$((total + 1))
     primer=-
     [ -n "${primero[$nombre]}" ] && primer=$(awk -v a="${montado[$nombre]}" -v b="${primero[$nombre]}" 'BEGIN { printf "%.2f", b - a }')
