@@ -34,6 +34,7 @@ done
 DIR=$(mktemp -d /tmp/bench-lote-XXXXXX)
 BLKIO=/sys/fs/cgroup/blkio/blkio.throttle.write_bps_device
 lote_pid=
+limitar() { [ ! -w "$BLKIO" ] || echo "$(lsblk -dno MAJ:MIN "$1" | tr -d ' ') $2" >"$BLKIO"; }
 limpiar() {
   mkdir -p /tmp/bench-resultados
   cp "$DIR/sucesos.jsonl" /tmp/bench-resultados/lote-sucesos.jsonl 2>/dev/null || true
@@ -41,7 +42,7 @@ limpiar() {
   for m in "$DIR"/m/*; do mountpoint -q "$m" && umount "$m"; done 2>/dev/null || true
   for f in "$DIR"/*.img; do
     for dev in $(losetup -j "$f" | cut -d: -f1); do
-      [ -w "$BLKIO" ] && echo "$(lsblk -dno MAJ:MIN "$dev" | tr -d ' ') 0" >"$BLKIO" 2>/dev/null
+      limitar "$dev" 0 2>/dev/null
       losetup -d "$dev"
     done
   done 2>/dev/null || true
@@ -50,6 +51,13 @@ limpiar() {
 trap limpiar EXIT
 
 ahora() { date +%s.%N; }
+desde() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }  # seconds from $1 to $2
+# Whether stick $1 was refused, not ejected, or ended otherwise than verified.
+acabado() {
+  grep -qE "\"what\":\"(refused|not_ejected)\".*\"label\":\"$1\"" "$DIR/sucesos.jsonl" ||
+    grep -qE "\"what\":\"ended\".*\"label\":\"$1\".*\"result\":\"(failed|removed|done)" \
+      "$DIR/sucesos.jsonl"
+}
 escritos() { awk '{print $7}' "/sys/block/$(basename "$1")/stat"; }  # 512-byte sectors written
 
 mkdir -p "$DIR/m/origen"
@@ -78,9 +86,7 @@ for ronda in $(seq 1 "$rondas"); do
     truncate -s 256M "$DIR/$nombre.img"
     mkfs.ext4 -q -L "$nombre" "$DIR/$nombre.img"
     dispositivo[$nombre]=$(losetup -f --show "$DIR/$nombre.img")
-    if [ "$mbps" != 0 ] && [ -w "$BLKIO" ]; then
-      echo "$(lsblk -dno MAJ:MIN "${dispositivo[$nombre]}" | tr -d ' ') $((mbps * 1000000))" >"$BLKIO"
-    fi
+    [ "$mbps" = 0 ] || limitar "${dispositivo[$nombre]}" $((mbps * 1000000))
   done
   declare -A base
   for p in $(seq 1 "$palos"); do
@@ -102,15 +108,14 @@ for ronda in $(seq 1 "$rondas"); do
         [ $(($(escritos "${dispositivo[$nombre]}") - base[$nombre])) -ge 2048 ]; then
         primero[$nombre]=$(ahora)
       fi
-      # Ejected (unmounted), or refused, not ejected or ended otherwise than verified.
-      if mountpoint -q "$DIR/m/$nombre" &&
-        ! grep -qE "\"what\":\"(refused|not_ejected)\".*\"label\":\"$nombre\"|\"what\":\"ended\".*\"label\":\"$nombre\".*\"result\":\"(failed|removed|done)" \
-          "$DIR/sucesos.jsonl"; then
-        quedan=1
-      fi
+      # Ejected (unmounted), or ended another way.
+      if mountpoint -q "$DIR/m/$nombre" && ! acabado "$nombre"; then quedan=1; fi
     done
     [ $quedan = 0 ] && break
-    [ "$(date +%s)" -lt $limite ] || { echo "lote.sh: round $ronda did not end in 10 minutes" >&2; break; }
+    if [ "$(date +%s)" -ge $limite ]; then
+      echo "lote.sh: round $ronda did not end in 10 minutes" >&2
+      break
+    fi
     sleep 0.05
   done
   fin=$(ahora)
@@ -128,17 +133,18 @@ for ronda in $(seq 1 "$rondas"); do
     done
     total=$((total + 1))
     primer=-
-    [ -n "${primero[$nombre]}" ] && primer=$(awk -v a="${montado[$nombre]}" -v b="${primero[$nombre]}" 'BEGIN { printf "%.2f", b - a }')
-    printf '%-8s %10s %14s %12.2f %s\n' "$nombre" "$ronda" "$primer" \
-      "$(awk -v a="${montado[$nombre]}" -v b="$fin" 'BEGIN { print b - a }')" "$resultado"
+    [ -n "${primero[$nombre]}" ] && primer=$(desde "${montado[$nombre]}" "${primero[$nombre]}")
+    printf '%-8s %10s %14s %12s %s\n' "$nombre" "$ronda" "$primer" \
+      "$(desde "${montado[$nombre]}" "$fin")" "$resultado"
     mountpoint -q "$DIR/m/$nombre" && umount "$DIR/m/$nombre"
-    [ -w "$BLKIO" ] && echo "$(lsblk -dno MAJ:MIN "${dispositivo[$nombre]}" | tr -d ' ') 0" >"$BLKIO"
+    limitar "${dispositivo[$nombre]}" 0
     losetup -d "${dispositivo[$nombre]}"
     rm -f "$DIR/$nombre.img"
   done
   unset dispositivo montado primero base
 done
-duracion=$(awk -v a="$inicio" -v b="$(ahora)" 'BEGIN { print b - a }')
-echo "sticks: $total, verified and ejected: $verificados, in $(printf '%.1f' "$duracion") s:" \
+duracion=$(desde "$inicio" "$(ahora)")
+echo "sticks: $total, verified and ejected: $verificados, in $duracion s:" \
   "$(awk -v n="$total" -v s="$duracion" 'BEGIN { printf "%.0f", n * 3600 / s }') sticks per hour" \
-  "($mib MiB each, sticks at ${mbps} MB/s, $palos per round; the time between rounds is the script's)"
+  "($mib MiB each, sticks at $mbps MB/s, $palos per round;" \
+  "between rounds, only the making of the next round's images)"
