@@ -67,7 +67,9 @@ std::string JsonTexto(std::u16string_view texto) {
       default:
         break;
     }
-    if (c < 0x20 || c == 0x7F || c == 0x2028 || c == 0x2029) {
+    // Escaped also where JSON allows them raw, so that no line read on a terminal carries a
+    // control character.
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029) {
       Escape(salida, c);
     } else if (Alta(c) && i + 1 < texto.size() && Baja(texto[i + 1])) {
       Utf8(salida, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(texto[i + 1]) - 0xDC00));

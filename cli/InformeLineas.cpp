@@ -8,6 +8,7 @@
 #include "app/NombresEstado.h"
 #include "app/TextoError.h"
 #include "app/UnidadJson.h"
+#include "cli/Imprimible.h"
 #include "cli/Informe.h"
 #include "cli/Senales.h"
 #include "cli/TextoProgreso.h"
@@ -91,7 +92,7 @@ class TInformeLineas final : public TInforme {
     Linea(linea);
   }
   void Linea(const std::string& texto) {
-    const std::string linea = FechaHoraIso(platform::Now()) + " " + texto + "\n";
+    const std::string linea = FechaHoraIso(platform::Now()) + " " + Imprimible(texto) + "\n";
     std::fwrite(linea.data(), 1, linea.size(), salida_);
     std::fflush(salida_);
   }

@@ -5,8 +5,9 @@
 
 #include <algorithm>
 
-#include "cli/Informe.h"
 #include "app/Idioma.h"
+#include "cli/Imprimible.h"
+#include "cli/Informe.h"
 #include "cli/Senales.h"
 #include "cli/TextoProgreso.h"
 
@@ -90,7 +91,7 @@ class TInformeTerminal final : public TInforme {
     if (dibujadas_ > 0) texto += "\r\x1b[" + std::to_string(dibujadas_) + "A";
     dibujadas_ = 0;
     auto agregar = [&](const std::string& linea) {
-      texto += "\x1b[2K" + Cortar(linea, columnas) + "\n";
+      texto += "\x1b[2K" + Cortar(Imprimible(linea), columnas) + "\n";
       ++dibujadas_;
     };
     agregar(Linea(origen));

@@ -19,6 +19,7 @@
 #include "cli/Corrida.h"
 #include "cli/Entradas.h"
 #include "cli/Especificaciones.h"
+#include "cli/Imprimible.h"
 #include "cli/Informe.h"
 #include "cli/ProgramaCli.h"
 #include "cli/SeguirComprobaciones.h"
@@ -50,7 +51,8 @@ std::string Mensaje(TProgramaCli& cli, const std::string& otro) {
   return otro + " (" + platform::ToUtf8(mensajes.back()) + ")";
 }
 
-void EscribirLinea(const std::string& linea) {
+void EscribirLinea(const std::string& texto) {
+  const std::string linea = Imprimible(texto);
   std::fwrite(linea.data(), 1, linea.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -237,7 +239,8 @@ int OrdenUnidades(const TArgumentos& argumentos) {
   }
   if (!argumentos.Json) {
     const std::string tabla = Tabla(filas);
-    std::fwrite(tabla.data(), 1, tabla.size(), stdout);
+    const std::string visible = Imprimible(tabla);
+    std::fwrite(visible.data(), 1, visible.size(), stdout);
     std::fflush(stdout);
   }
   return Salir(cli, kSalidaBien);

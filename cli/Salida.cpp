@@ -4,6 +4,7 @@
 #include "app/TextoError.h"
 #include "app/UnidadEnAviso.h"
 #include "app/UnidadJson.h"
+#include "cli/Imprimible.h"
 #include "cli/Senales.h"
 #include "platform/locale.h"
 
@@ -49,12 +50,12 @@ void InformarFallos(std::FILE* salida, const std::vector<TSeguido>& destinos) {
       if (!linea.empty()) linea += "\n";
       linea += quien + platform::ToUtf8(MotivoExpulsion(d.FinExpulsion).Mostrado());
     }
-    if (!linea.empty()) std::fprintf(salida, "%s\n", linea.c_str());
+    if (!linea.empty()) std::fprintf(salida, "%s\n", Imprimible(linea).c_str());
   }
   std::fflush(salida);
 }
 
 void Avisar(const std::string& texto) {
-  std::fprintf(stderr, "orsanta-cli: %s\n", texto.c_str());
+  std::fprintf(stderr, "orsanta-cli: %s\n", Imprimible(texto).c_str());
   std::fflush(stderr);
 }

@@ -1,8 +1,9 @@
 #include "cli/Seguido.h"
 
 #include "app/UnidadEnAviso.h"
+#include "cli/Imprimible.h"
 #include "platform/locale.h"
 
 std::string NombreUnidad(const THRec& rec) {
-  return platform::ToUtf8(NombreMostrado(rec) + u" (" + rec.Letra + u")");
+  return Imprimible(platform::ToUtf8(NombreMostrado(rec) + u" (" + rec.Letra + u")"));
 }

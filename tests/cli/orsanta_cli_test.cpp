@@ -1074,6 +1074,29 @@ TEST_F(OrsantaCliTest, DrivesListsEveryVolumeWithItsFigures) {
 
 // A file of port names beside the settings with a line that names nothing: the command says
 // which line of which file it left out, and runs.
+// A stick whose label is an escape sequence (one that sets a terminal's title): the lines for a
+// terminal show its characters and never send it; JSON carries the label whole, escaped.
+TEST_F(OrsantaCliTest, ALabelThatIsAnEscapeSequenceIsShownNotObeyed) {
+  const Volumen fuente = Nuevo("src"), palo = Nuevo("\x1b]0;X\x07");
+  EscribirAzar(fuente.Raiz() / "a.txt", 100, 1);
+  const std::string visible = palo.etiqueta.substr(0, palo.etiqueta.find('\x1b')) + "?]0;X?";
+  std::string tabla, lineas, json, errores, todo;
+  ASSERT_EQ(Correr({"drives"}, &tabla, &errores), 0) << errores;
+  todo += tabla + errores;
+  EXPECT_NE(tabla.find(visible), std::string::npos) << tabla;
+  ASSERT_EQ(Correr({"copy", "--to", palo.etiqueta, (fuente.Raiz() / "a.txt").string()}, &lineas,
+                   &errores),
+            0)
+      << errores;
+  todo += lineas + errores;
+  EXPECT_TRUE(MismoContenido(fuente.Raiz() / "a.txt", palo.Raiz() / "a.txt"));
+  EXPECT_NE(lineas.find(visible + " ("), std::string::npos) << lineas;
+  ASSERT_EQ(Correr({"drives", "--json"}, &json, &errores), 0) << errores;
+  todo += json + errores;
+  EXPECT_NE(json.find("\\u001b]0;X\\u0007\""), std::string::npos) << json;
+  EXPECT_EQ(todo.find_first_of("\x1b\x07"), std::string::npos) << todo;
+}
+
 TEST_F(OrsantaCliTest, ALineOfThePortNamesThatNamesNothingIsSaidAndTheCommandRuns) {
   const std::string puertos = carpeta_programa_->path() + "/Orsanta.cfg.puertos";
   std::ofstream(puertos) << "pci-0000:00:14.0-usb2-1.4\tPuerto 7\nsin nombre\n";
