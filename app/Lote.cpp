@@ -160,7 +160,7 @@ void TPrograma::DarLote() {
       resultado = Copiar(Lote.Maestro, {hilo}, TModoCopia::Agregar, nullptr);
       if (!resultado.Origen) motivo = TMotivo(u"los archivos del lote ya no están en el origen");
     } catch (...) {
-      // The reason above.
+      // The stick is refused with the first reason: the set could not be given.
     }
     ConservarSinEspacio = std::move(conservar);
     const bool aceptado = sin_espacio.count(id) == 0 &&
