@@ -440,8 +440,6 @@ void TPrograma::ElegirDestinos(const TUnidades& destinos, TResultadoCopia& resul
 void TPrograma::AsignarOrigen(const std::shared_ptr<TDHilo>& DH) {
   OCopia = DH;
   DH->EsOrigen();
-  Caption =
-      TrFormato(u"%1 leyendo desde [%2]", {NombrePrograma(), NombreMostrado(DH->GetAppRec())});
   for (const auto& W : DList) {
     if (W == DH) continue;
     // The destination's continuation uses OD on its next turn, which may come at once.

@@ -115,6 +115,3 @@ void TPrograma::ToolButtonSumarRestarClick() {
       ModoArrastre == TModoCopia::Agregar ? TModoCopia::Eliminar : TModoCopia::Agregar;
 }
 
-void TPrograma::ToolButtonAjusteProgresoClick() {
-  PanelConfigurarVisible = !PanelConfigurarVisible;
-}

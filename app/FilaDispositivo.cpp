@@ -68,34 +68,6 @@ std::u16string PalabraFila(const TFila& fila) {
       {EnteroStr(fila.Omitidos)});
 }
 
-platform::Color ColorEstado(TEstadoFila estado) {
-  switch (estado) {
-    case TEstadoFila::Reposo:
-      return platform::Rgb(225, 225, 225);
-    case TEstadoFila::EnCola:
-      return platform::Rgb(185, 205, 255);
-    case TEstadoFila::Escribiendo:
-      return platform::Rgb(0, 100, 200);
-    case TEstadoFila::Sincronizando:
-      return platform::Rgb(255, 195, 0);
-    case TEstadoFila::Verificando:
-      return platform::Rgb(0, 170, 170);
-    case TEstadoFila::Terminado:
-      return platform::Rgb(0, 140, 60);
-    case TEstadoFila::Fallido:
-      return platform::Rgb(200, 0, 0);
-    case TEstadoFila::Quitado:
-      return platform::Rgb(90, 90, 90);
-    case TEstadoFila::Detenido:
-      return platform::Rgb(150, 80, 200);
-    case TEstadoFila::ConOmisiones:
-      return platform::Rgb(160, 80, 0);
-    case TEstadoFila::Expulsado:
-      return platform::Rgb(0, 90, 110);
-  }
-  return platform::Rgb(225, 225, 225);
-}
-
 bool Activo(TEstadoFila estado) {
   return estado == TEstadoFila::EnCola || estado == TEstadoFila::Escribiendo ||
          estado == TEstadoFila::Sincronizando || estado == TEstadoFila::Verificando ||

@@ -1,13 +1,12 @@
 // A row of the device list as the window shows it: the worker's snapshot with the figures of
-// the job it is on now (not of everything since the program started), its state as a word and
-// a colour, and the summary line of the whole job above the list.
+// the job it is on now (not of everything since the program started), its state as a word,
+// and the summary line of the whole job above the list.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/TColores.h"
 #include "engine/TDHilo.h"
 
 struct TFila {
@@ -50,7 +49,6 @@ std::u16string PalabraEstado(TEstadoFila estado, bool es_origen, bool verificado
 // The word of a row: its state's, with the number of entries left out ("Terminado con 3
 // omitidos").
 std::u16string PalabraFila(const TFila& fila);
-platform::Color ColorEstado(TEstadoFila estado);
 // Whether the worker still has work of its job to do or to flush.
 bool Activo(TEstadoFila estado);
 

@@ -1,11 +1,12 @@
-// The three colours of the bars: a source's, a destination's and a drive in error. Settings
-// rows 1 to 3 change them; the device list and the memory bar paint with them. Atomic so that the
-// colour boxes of the settings panel can hold them; all of it is used on the main thread.
+// The three colours of the bars, as the settings file keeps them: a source's, a destination's and
+// a drive in error. The settings panel's colour boxes change them and the window paints with
+// them; the core only reads and saves them. Atomic so that the colour boxes can hold them; all
+// of it is used on the main thread.
 #pragma once
 
 #include <atomic>
 
-#include "platform/canvas.h"
+#include "platform/color.h"
 
 struct TColores {
   std::atomic<platform::Color> ColorOrigen{platform::Rgb(255, 160, 128)};

@@ -12,7 +12,6 @@
 
 #include "app/Idioma.h"
 #include "app/SinCopiar.h"
-#include "app/PintarDispositivo.h"
 #include "app/TallaStr.h"
 #include "app/TextoError.h"
 #include "platform/locale.h"
@@ -110,7 +109,6 @@ void TPrograma::FormCreate() {
   // The last row has the focus but no row is chosen: the first drop names the source and asks
   // for sticks rather than copying at once to whichever stick came last.
   if (Vista.Count() > 0) Vista.SetItemIndex(Vista.Count() - 1);
-  Caption = NombrePrograma();
 }
 
 void TPrograma::FormDestroy() {
@@ -289,46 +287,6 @@ std::vector<TOmision> TPrograma::Omisiones(const TDHilo& hilo) const {
       omisiones.push_back(std::move(omision));
   }
   return omisiones;
-}
-
-void TPrograma::PBMemoriaPaint(platform::Canvas& canvas, int W, int H) {
-  try {
-    platform::MemoryStatus memoria;
-    Entorno->Env->GlobalMemoryStatus(&memoria);
-    const std::int32_t L = static_cast<std::int32_t>(memoria.MemoryLoad);
-    const std::uint64_t A = memoria.AvailPhys;
-    const int x = W * L / 100;
-    const platform::Color color =
-        static_cast<std::uint64_t>(Entorno->MemoriaLibre.load()) < A ? Colores.ColorOrigen.load()
-                                                                     : Colores.ColorError.load();
-    const std::u16string texto = Tr(u" Memoria ocupada ") + EnteroStr(L) + Tr(u"%, Libre ") +
-                                 TallaStr(static_cast<std::int64_t>(A));
-    // Each text keeps its contrast over the bar and beside it.
-    const platform::Color letra = canvas.FontColor();
-    canvas.SetBrushColor(color);
-    if (ProgresoTexto.empty()) {
-      canvas.FillRect({0, 0, x, H});
-      canvas.SetBrushClear();
-      TextoSobreBarra(canvas, 0, H / 2 - canvas.TextHeight(u"Wg") / 2, texto, {0, 0, W, H}, x,
-                      color, ColorVentana, letra);
-    } else {
-      canvas.FillRect({0, 0, x, H / 2});
-      canvas.SetBrushColor(Colores.ColorDestino.load());
-      canvas.FillRect({0, H / 2, ProgresoValor, H});
-      canvas.SetBrushClear();
-      TextoSobreBarra(canvas, 0, 0, texto, {0, 0, W, H / 2}, x, color, ColorVentana, letra);
-      TextoSobreBarra(canvas, 0, H / 2, ProgresoTexto, {0, H / 2, W, H}, ProgresoValor,
-                      Colores.ColorDestino.load(), ColorVentana, letra);
-    }
-  } catch (...) {
-    // A bar left half drawn is drawn again at the next tick.
-  }
-}
-
-int TPrograma::DListBoxMeasureItem(platform::Canvas& canvas) {
-  // Two text lines and the closing line below them: on the last row of the second line it would
-  // hide the underscores of the file names ("IMG_0001" read as "IMG 0001").
-  return 2 * canvas.TextHeight(u"Wg") + 1;
 }
 
 bool TPrograma::ProgresoPendiente() {

@@ -32,7 +32,6 @@
 #include "app/TVistaDispositivos.h"
 #include "engine/TDHilo.h"
 #include "engine/TEntorno.h"
-#include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/http_server.h"
 
@@ -126,10 +125,6 @@ class TPrograma {
   static TDHilo* SinRespuesta(const std::vector<std::shared_ptr<TDHilo>>& lista,
                               const std::string& montaje);
 
-  // Drawing, called by the window's paint events.
-  void PBMemoriaPaint(platform::Canvas& canvas, int W, int H);
-  int DListBoxMeasureItem(platform::Canvas& canvas);
-
   // The commands. Each is told the drives it acts on and returns what it did (Resultados.h);
   // the window's handlers below pass them its selection and show what they return.
 
@@ -187,7 +182,6 @@ class TPrograma {
   void ToolButtonPriorizarClick();
   void ToolButtonCancelarClick();
   void ToolButtonSumarRestarClick();
-  void ToolButtonAjusteProgresoClick();
   void ToolButtonAbrirGuardarClick();
   void ToolButtonListarClick();
   // The selected sticks checked against their manifests (Verificar), the refused named in Avisos.
@@ -258,12 +252,6 @@ class TPrograma {
   static TDHilo* EncontrarID(const std::vector<TDHilo*>& lista, std::uint32_t serial);
   void EnfocarDispositivo(std::uint32_t serial);
 
-  // Window colours the drawing uses that the toolkit gives (highlight and text of a list).
-  platform::Color ColorResaltado = platform::Rgb(0, 120, 215);
-  platform::Color ColorLista = platform::Rgb(255, 255, 255);
-  platform::Color ColorTexto = platform::Rgb(0, 0, 0);
-  platform::Color ColorVentana = platform::Rgb(240, 240, 240);  // behind the memory bar's text
-
   // The bars' colours (settings rows 1 to 3).
   TColores Colores;
 
@@ -291,20 +279,17 @@ class TPrograma {
   std::u16string ProgresoTexto;
   std::int32_t ProgresoValor = 0;
 
-  // What the window shows.
-  std::u16string Caption;
   // What the last command did where nothing else shows it, or why it did nothing; the window
   // shows it under the summary line (and below the text of a message box) until the next
   // command. Empty: the command showed its own effect.
   std::u16string Aviso;
-  // The state the toolbar shows; the window draws its buttons from it.
+  // The program's state that the toolbar shows; the window draws its buttons from it.
   bool Ocupado = false;  // a long command is under way: no other may start
   bool Pausado = false;  // the user stopped every worker
   TModoCopia ModoArrastre = TModoCopia::Agregar;  // what a drop does to its destinations
   // A drop or a copy list has given work in this run: stopping and prioritising apply.
   bool TrabajoDado = false;
   bool Actualizando = false;  // a refresh is under way
-  bool PanelConfigurarVisible = false;
 
   // Hooks the window sets: repaint the memory bar, process pending window messages, show the
   // busy cursor, show a message box, ask for a copy list's file name (false: cancelled), give

@@ -32,7 +32,7 @@ TProgramaCli::~TProgramaCli() {
 }
 
 void TProgramaCli::Actualizar() {
-  programa_.ToolButtonActualizarClick();
+  programa_.Actualizar(false);
   Recordar();
 }
 

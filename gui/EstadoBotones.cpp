@@ -2,7 +2,8 @@
 
 #include "app/Idioma.h"
 
-std::array<TBoton, kNumBotones> EstadoBotones(const TPrograma& P) {
+std::array<TBoton, kNumBotones> EstadoBotones(const TPrograma& P,
+                                              const TEstadoVentana& ventana) {
   std::array<TBoton, kNumBotones> botones;
   botones[ToolButtonContinuarDetener] =
       P.Pausado ? TBoton{1, Tr(u"Continuar operaciones."), P.TrabajoDado}
@@ -21,7 +22,7 @@ std::array<TBoton, kNumBotones> EstadoBotones(const TPrograma& P) {
   botones[ToolButtonListar] = {9, Tr(u"Crear listado."), true};
   botones[ToolButtonVerificar] = {
       12, Tr(u"Verificar los dispositivos seleccionados con su manifiesto."), true};
-  botones[ToolButtonAjusteProgreso] = P.PanelConfigurarVisible
+  botones[ToolButtonAjusteProgreso] = ventana.PanelConfigurarVisible
                                           ? TBoton{11, Tr(u"Progreso."), true}
                                           : TBoton{10, Tr(u"Ajustes."), true};
   botones[ToolButtonLote] =

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/TPrograma.h"
+#include "gui/EstadoVentana.h"
 
 // The ten toolbar buttons, left to right.
 enum TBotonId {
@@ -29,4 +30,5 @@ struct TBoton {
 };
 
 // While a long command runs, no button can be pressed.
-std::array<TBoton, kNumBotones> EstadoBotones(const TPrograma& programa);
+std::array<TBoton, kNumBotones> EstadoBotones(const TPrograma& programa,
+                                              const TEstadoVentana& ventana);

@@ -4,16 +4,18 @@
 #include <QResizeEvent>
 
 #include "app/TPrograma.h"
+#include "gui/PintarMemoria.h"
 #include "gui/QtCanvas.h"
 
-TBarraMemoria::TBarraMemoria(TPrograma& programa, QWidget* parent)
-    : QWidget(parent), programa_(programa) {}
+TBarraMemoria::TBarraMemoria(TPrograma& programa, const TEstadoVentana& ventana,
+                             QWidget* parent)
+    : QWidget(parent), programa_(programa), ventana_(ventana) {}
 
 void TBarraMemoria::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setFont(font());
   QtCanvas canvas(painter);
-  programa_.PBMemoriaPaint(canvas, width(), height());
+  PBMemoriaPaint(programa_, ventana_, canvas, width(), height());
 }
 
 void TBarraMemoria::resizeEvent(QResizeEvent* event) {

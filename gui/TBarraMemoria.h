@@ -1,8 +1,10 @@
-// The memory bar (PBMemoria): painted by the program's PBMemoriaPaint over the whole widget. Its
-// width is published to the program, which sizes the progress of long commands by it.
+// The memory bar (PBMemoria): painted by PBMemoriaPaint over the whole widget. Its width is
+// published to the program, which sizes the progress of long commands by it.
 #pragma once
 
 #include <QWidget>
+
+#include "gui/EstadoVentana.h"
 
 class TPrograma;
 
@@ -10,7 +12,7 @@ class TBarraMemoria final : public QWidget {
   Q_OBJECT
 
  public:
-  TBarraMemoria(TPrograma& programa, QWidget* parent);
+  TBarraMemoria(TPrograma& programa, const TEstadoVentana& ventana, QWidget* parent);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -18,4 +20,5 @@ class TBarraMemoria final : public QWidget {
 
  private:
   TPrograma& programa_;
+  const TEstadoVentana& ventana_;
 };

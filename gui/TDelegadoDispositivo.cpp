@@ -3,8 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "app/PintarDispositivo.h"
-#include "app/TPrograma.h"
+#include "gui/PintarDispositivo.h"
 #include "gui/QtCanvas.h"
 #include "gui/TModeloDispositivos.h"
 
@@ -16,8 +15,9 @@ constexpr platform::Color kLetraResaltada = platform::Rgb(247, 255, 255);
 
 }  // namespace
 
-TDelegadoDispositivo::TDelegadoDispositivo(TPrograma& programa, QObject* parent)
-    : QStyledItemDelegate(parent), programa_(programa) {}
+TDelegadoDispositivo::TDelegadoDispositivo(const TColores& colores,
+                                           const TEstadoVentana& ventana, QObject* parent)
+    : QStyledItemDelegate(parent), colores_(colores), ventana_(ventana) {}
 
 void TDelegadoDispositivo::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const {
@@ -32,10 +32,10 @@ void TDelegadoDispositivo::paint(QPainter* painter, const QStyleOptionViewItem& 
   painter->save();
   painter->setFont(option.font);
   QtCanvas canvas(*painter);
-  canvas.SetBrushColor(selected ? programa_.ColorResaltado : programa_.ColorLista);
+  canvas.SetBrushColor(selected ? ventana_.ColorResaltado : ventana_.ColorLista);
   // The preferred text colour; the painting keeps it only where it is legible.
-  canvas.SetFontColor(selected ? kLetraResaltada : programa_.ColorTexto);
-  PintarDispositivo(fila, programa_.Colores, canvas,
+  canvas.SetFontColor(selected ? kLetraResaltada : ventana_.ColorTexto);
+  PintarDispositivo(fila, colores_, canvas,
                     platform::Rect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()});
   painter->restore();
 }
@@ -48,5 +48,5 @@ QSize TDelegadoDispositivo::sizeHint(const QStyleOptionViewItem& option,
   painter.setFont(option.font);
   QtCanvas canvas(painter);
   // The list stretches every item to its width.
-  return QSize(0, programa_.DListBoxMeasureItem(canvas));
+  return QSize(0, DListBoxMeasureItem(canvas));
 }

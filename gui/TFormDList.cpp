@@ -19,7 +19,7 @@
 
 #include "app/CuentasLote.h"
 #include "app/Idioma.h"
-#include "app/PintarDispositivo.h"
+#include "gui/PintarDispositivo.h"
 #include "app/TallaStr.h"
 #include "gui/ColoresQt.h"
 #include "gui/QtCanvas.h"
@@ -76,7 +76,7 @@ TFormDList::TFormDList(QWidget* parent)
     return fila >= 0 && fila < static_cast<int>(hilos.size()) ? hilos[fila].get() : nullptr;
   };
   lista_->Modelo().FilaDeHilo = [this](const TDHilo& hilo) { return programa_->Fila(hilo); };
-  lista_->setItemDelegate(new TDelegadoDispositivo(*programa_, lista_));
+  lista_->setItemDelegate(new TDelegadoDispositivo(programa_->Colores, estado_, lista_));
   resumen_ = new QLabel(this);
   resumen_->setObjectName(QStringLiteral("Resumen"));
   resumen_->setContentsMargins(4, 2, 4, 2);
@@ -91,7 +91,7 @@ TFormDList::TFormDList(QWidget* parent)
   aviso_->setWordWrap(true);
   aviso_->hide();
   herramientas_ = new TBarraHerramientas(this);
-  memoria_ = new TBarraMemoria(*programa_, this);
+  memoria_ = new TBarraMemoria(*programa_, estado_, this);
   memoria_->setObjectName(QStringLiteral("PBMemoria"));
   auto* columna = new QVBoxLayout(this);
   columna->setContentsMargins(0, 0, 0, 0);
@@ -103,10 +103,10 @@ TFormDList::TFormDList(QWidget* parent)
   columna->addWidget(PanelBarra(herramientas_, memoria_, this));
 
   const QPalette colores = lista_->palette();
-  programa_->ColorResaltado = ColorCanvas(colores.color(QPalette::Highlight));
-  programa_->ColorLista = ColorCanvas(colores.color(QPalette::Base));
-  programa_->ColorTexto = ColorCanvas(colores.color(QPalette::WindowText));
-  programa_->ColorVentana = ColorCanvas(palette().color(QPalette::Window));
+  estado_.ColorResaltado = ColorCanvas(colores.color(QPalette::Highlight));
+  estado_.ColorLista = ColorCanvas(colores.color(QPalette::Base));
+  estado_.ColorTexto = ColorCanvas(colores.color(QPalette::WindowText));
+  estado_.ColorVentana = ColorCanvas(palette().color(QPalette::Window));
   programa_->RepintarMemoria = [this] { memoria_->repaint(); };
   programa_->ProcesarMensajes = [] { QCoreApplication::processEvents(); };
   programa_->CursorOcupado = [](bool ocupado) {
@@ -224,7 +224,7 @@ void TFormDList::BotonPulsado(TBotonId boton) {
       programa_->ToolButtonVerificarClick();
       break;
     case ToolButtonAjusteProgreso:
-      programa_->ToolButtonAjusteProgresoClick();
+      estado_.PanelConfigurarVisible = !estado_.PanelConfigurarVisible;
       break;
     case ToolButtonLote:
       // The setting follows the button, so that the next start is in the same mode.
@@ -267,7 +267,7 @@ void TFormDList::TimerVTimer() {
 }
 
 void TFormDList::MostrarEstado() {
-  herramientas_->Mostrar(EstadoBotones(*programa_));
+  herramientas_->Mostrar(EstadoBotones(*programa_, estado_));
   std::u16string resumen = TextoResumen(Resumir(programa_->Filas()));
   const TCuentasLote lote = programa_->CuentasLote();
   if (MostrarCuentasLote(programa_->LoteActivo(), lote))
@@ -275,8 +275,8 @@ void TFormDList::MostrarEstado() {
   resumen_->setText(QString::fromStdU16String(resumen));
   aviso_->setText(QString::fromStdU16String(programa_->Aviso));
   aviso_->setVisible(!programa_->Aviso.empty());
-  setWindowTitle(QString::fromStdU16String(programa_->Caption));
-  panel_->setVisible(programa_->PanelConfigurarVisible);
+  setWindowTitle(QString::fromStdU16String(TituloVentana(*programa_)));
+  panel_->setVisible(estado_.PanelConfigurarVisible);
 }
 
 QSize TFormDList::TallaInicial() {

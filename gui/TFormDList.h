@@ -9,6 +9,7 @@
 #include "app/TPrograma.h"
 #include "gui/AvisoEscritorio.h"
 #include "gui/EstadoBotones.h"
+#include "gui/EstadoVentana.h"
 
 class QLabel;
 class QTimer;
@@ -25,6 +26,7 @@ class TFormDList final : public QWidget {
   ~TFormDList() override;
 
   TPrograma& Programa() { return *programa_; }
+  TEstadoVentana& EstadoVentana() { return estado_; }
 
  protected:
   // Asks before closing while sticks still have work.
@@ -34,7 +36,7 @@ class TFormDList final : public QWidget {
   void BotonPulsado(TBotonId boton);
   void ArchivosSoltados(const std::vector<std::string>& rutas);
   void TimerVTimer();
-  // Buttons, caption and settings panel as the program has them now.
+  // Buttons, title and settings panel as the program and the window have them now.
   void MostrarEstado();
   // Sizes and places the window on the free area of the screen it opens on.
   void Colocar();
@@ -45,6 +47,7 @@ class TFormDList final : public QWidget {
   // The widgets carry the names of the controls as their object names.
   TListaDispositivos* lista_;  // DListBox; made first: the program holds it as its view
   std::unique_ptr<TPrograma> programa_;
+  TEstadoVentana estado_;
   TPanelConfigurar* panel_;             // PageControlConfigurar
   QLabel* resumen_;                     // the job's summary line above the list
   QLabel* aviso_;                       // the program's notice, under the summary

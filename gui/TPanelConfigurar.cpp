@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/Contraste.h"
+#include "gui/Contraste.h"
 #include "app/Idioma.h"
 #include "app/TPrograma.h"
 #include "gui/ColoresQt.h"

@@ -2,14 +2,11 @@
 // a Qt-backed one; tests may record the calls.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-namespace platform {
+#include "platform/color.h"
 
-// Windows colour value: red in the low byte, then green, then blue.
-using Color = std::uint32_t;
-constexpr Color Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+namespace platform {
 
 struct Rect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -4,7 +4,9 @@
 # (cli and gui, the command line and the window, both serving the status page) do not include
 # each other.
 #   platform <- records <- engine <- app <- web <- cli, gui
-# Prints every include that breaks the order and exits 1 if there is any.
+# The window's surface stays in gui/: the program core holds no drawing, captions, image indices
+# or panels, and the command line drives the core's commands, not the window's handlers.
+# Prints every include or name that breaks this and exits 1 if there is any.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 levels=(platform records engine app web "cli gui")
@@ -33,5 +35,16 @@ for folder in platform records engine app web cli; do
     status=1
   fi
 done
+if grep -rnwE --include='*.h' --include='*.cpp' \
+     'Canvas|Caption|ImageIndex|PanelConfigurar[A-Za-z]*|PBMemoriaPaint|DListBoxMeasureItem' app \
+   || grep -rn --include='*.h' --include='*.cpp' '^#include "platform/canvas.h"' app; then
+  echo "^ app/ must hold no window state: drawing, captions and panels belong to gui/" >&2
+  status=1
+fi
+if grep -rnwE --include='*.h' --include='*.cpp' \
+     'ToolButton[A-Za-z]*Click|WMDropFiles|Seleccionados|TVistaDispositivos|EstadoBotones' cli; then
+  echo "^ cli/ must call the program's commands, not the window's handlers" >&2
+  status=1
+fi
 [ $status -eq 0 ] && echo "layers: platform <- records <- engine <- app <- web <- cli, gui, no Qt below gui"
 exit $status

@@ -129,7 +129,7 @@ TEST_F(ArrastrarTest, TheFirstDropChoosesTheSource) {
     EXPECT_EQ(Hilo(letra)->GetOD(), D.get());
     EXPECT_FALSE(Hilo(letra)->EsLaFuente());
   }
-  EXPECT_EQ(programa.Caption, NombrePrograma() + u" leyendo desde [FUENTE]");
+  EXPECT_EQ(programa.OCopia, D);
   // Nothing was selected: nothing queued, no message, never busy.
   EXPECT_TRUE(Cola().empty());
   EXPECT_TRUE(mensajes.empty());
@@ -392,7 +392,6 @@ TEST_F(ArrastrarTest, WithoutASourceOnlyADropFromAListedDriveIsTaken) {
   Soltar({"/proc/self", Raiz(u'D') / "Fotos"});  // no drive holds the first name
   EXPECT_EQ(programa.OCopia, nullptr);
   EXPECT_EQ(mensajes, std::vector<std::u16string>{u"Origen de copia no valido"});
-  EXPECT_EQ(programa.Caption, NombrePrograma());
 }
 
 TEST_F(ArrastrarTest, ADropFromAnotherDriveShowsTheMessageAndChangesNothing) {

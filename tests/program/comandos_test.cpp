@@ -148,8 +148,6 @@ TEST_F(ComandosTest, TwoStateButtonsSwapTheirStateOnEveryClick) {
   } casos[] = {
       {"eliminar", &TPrograma::ToolButtonSumarRestarClick,
        [](const TPrograma& P) { return P.ModoArrastre == TModoCopia::Eliminar; }},
-      {"ajustes", &TPrograma::ToolButtonAjusteProgresoClick,
-       [](const TPrograma& P) { return P.PanelConfigurarVisible; }},
       {"pausa", &TPrograma::ToolButtonContinuarDetenerClick,
        [](const TPrograma& P) { return P.Pausado; }},
   };

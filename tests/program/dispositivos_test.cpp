@@ -99,7 +99,7 @@ TEST_F(DispositivosTest, ListsUsableVolumesWithTheirNamesAndSectors) {
   EXPECT_EQ(vista.ItemIndex(), 3);
   for (int i = 0; i < vista.Count(); ++i) EXPECT_FALSE(vista.Selected(i)) << i;
   EXPECT_FALSE(programa.Actualizando);
-  EXPECT_EQ(programa.Caption, NombrePrograma());
+  EXPECT_EQ(programa.OCopia, nullptr);
 }
 
 TEST_F(DispositivosTest, NoDrivesLeavesAnEmptyListAndCancelDisabled) {

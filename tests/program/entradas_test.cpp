@@ -293,7 +293,6 @@ TEST_F(EntradasTest, AListWithNothingToDoSaysSoAndTheButtonStillOpens) {
   programa->ToolButtonAbrirGuardarClick();
   EXPECT_EQ(mensajes, std::vector<std::u16string>{u"La lista de copia no tiene nada que copiar."});
   EXPECT_EQ(programa->OCopia, nullptr);
-  EXPECT_EQ(programa->Caption, NombrePrograma());
   EXPECT_FALSE(programa->Ocupado);
   programa->ToolButtonAbrirGuardarClick();
   EXPECT_EQ(preguntas, 2);

@@ -1,9 +1,6 @@
-// A row's state in words and colours, what a stopped copy shows, and the summary line of a job.
+// A row's state in words, what a stopped copy shows, and the summary line of a job.
 #include <gtest/gtest.h>
 
-#include <set>
-
-#include "app/Contraste.h"
 #include "app/FilaDispositivo.h"
 #include "platform/locale.h"
 
@@ -62,9 +59,6 @@ TEST_F(EstadosFilaTest, EveryStateHasItsWordAndAColourOfItsOwn) {
     EXPECT_EQ(EstadoFila(fila), caso.esperado) << platform::ToUtf8(caso.palabra);
     EXPECT_EQ(PalabraEstado(EstadoFila(fila), false, caso.verificado), caso.palabra);
   }
-  std::set<platform::Color> colores;
-  for (int i = 0; i < kNumEstadosFila; ++i) colores.insert(ColorEstado(static_cast<TEstadoFila>(i)));
-  EXPECT_EQ(colores.size(), static_cast<std::size_t>(kNumEstadosFila));
   // The source reads and is simply done.
   EXPECT_EQ(PalabraEstado(TEstadoFila::Escribiendo, true, false), u"Leyendo");
   EXPECT_EQ(PalabraEstado(TEstadoFila::Terminado, true, false), u"Terminado");
@@ -157,21 +151,6 @@ TEST_F(EstadosFilaTest, AStickWithEntriesLeftOutSaysSoAndHowMany) {
   con_omisiones.Omitidos = 4;
   EXPECT_EQ(TextoResumen(Resumir({con_omisiones, Fila(TEstado::Terminado, 100, 100)})),
             u"Copia: 2 memorias, 2 terminadas, 0 fallidas, 1 con omitidos. Terminada.");
-}
-
-TEST_F(EstadosFilaTest, LegibleTextKeepsTheContrastOnAnyColour) {
-  EXPECT_NEAR(Contraste(platform::Rgb(0, 0, 0), platform::Rgb(255, 255, 255)), 21.0, 1e-9);
-  EXPECT_NEAR(Contraste(platform::Rgb(247, 255, 255), platform::Rgb(0, 210, 210)), 1.86, 0.01);
-  for (unsigned r = 0; r < 256; r += 15)
-    for (unsigned g = 0; g < 256; g += 15)
-      for (unsigned b = 0; b < 256; b += 15) {
-        const platform::Color fondo = platform::Rgb(r, g, b);
-        EXPECT_GE(Contraste(fondo, LetraLegible(fondo, platform::Rgb(247, 255, 255))),
-                  kContrasteMinimo);
-      }
-  // A preferred colour that reads is kept.
-  EXPECT_EQ(LetraLegible(platform::Rgb(255, 255, 255), platform::Rgb(200, 0, 0)),
-            platform::Rgb(200, 0, 0));
 }
 
 }  // namespace

@@ -296,8 +296,6 @@ TEST_F(AvisosEnInglesTest, ADropPriorityAndTheBatchSwitchSpeakEnglish) {
   EXPECT_EQ(Aviso(),
             "Source: FUENTE (D). No destination sticks are selected: select one or more and "
             "drag the files again.");
-  EXPECT_TRUE(platform::ToUtf8(programa.Caption).ends_with(" reading from [FUENTE]"))
-      << platform::ToUtf8(programa.Caption);
   // From another volume: the message.
   Seleccionar({u'E'});
   Soltar(Raiz(u'F') / "otra.bin");

@@ -217,7 +217,6 @@ TEST_F(ListaCopiaTest, ASourceThatIsNotPluggedInGivesTheMessageAndChangesNothing
   EXPECT_EQ(preguntas, 1);
   EXPECT_EQ(mensajes, std::vector<std::u16string>{u"Origen de copia no valido"});
   EXPECT_EQ(programa.OCopia, nullptr);
-  EXPECT_EQ(programa.Caption, NombrePrograma());
   for (const auto& hilo : programa.DList) EXPECT_TRUE(Cola(*hilo).empty());
   EXPECT_FALSE(programa.Ocupado);
   EXPECT_TRUE(programa.ProgresoTexto.empty());

@@ -138,6 +138,7 @@ class ArrastrarVentanaTest : public QObject {
     QVERIFY(Soltar({Raiz(u'D') / "Fotos" / "Viaje"}));
     QTRY_VERIFY(Programa().OCopia != nullptr);
     QCOMPARE(Programa().OCopia->GetAppRec().Letra, std::u16string(u"D"));
+    QTRY_VERIFY(ventana_->windowTitle().endsWith(QStringLiteral(" leyendo desde [FUENTE]")));
     QVERIFY(Programa().Aviso.starts_with(u"Origen: FUENTE (D). No hay memorias de destino "
                                          u"seleccionadas"));
     for (const auto& hilo : Programa().DList) QCOMPARE(hilo->GetDFin(), std::int64_t{0});

@@ -89,6 +89,15 @@ class IdiomaVentanaTest : public QObject {
     for (const TCajaColor* caja : cajas)
       QCOMPARE(caja->toolTip(), QStringLiteral("Click to change the color."));
   }
+
+  // Last, since it chooses the source: the title then names it.
+  void tituloConElOrigen() {
+    TPrograma& programa = ventana_->Programa();
+    QVERIFY(!programa.DList.empty());
+    programa.AsignarOrigen(programa.DList.front());
+    QTRY_VERIFY2(ventana_->windowTitle().endsWith(QStringLiteral(" reading from [UNO]")),
+                 qPrintable(ventana_->windowTitle()));
+  }
 };
 
 QTEST_MAIN(IdiomaVentanaTest)

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/Contraste.h"
-#include "app/PintarDispositivo.h"
+#include "gui/Contraste.h"
+#include "gui/PintarDispositivo.h"
 #include "gui/ColoresQt.h"
 #include "gui/QtCanvas.h"
 #include "gui/TBarraMemoria.h"
@@ -71,7 +71,8 @@ TFila FilaNormal(TEstado estado = TEstado::Escribiendo, bool origen = false) {
 
 // A list of rows painted by the window's delegate.
 struct ListaDeFilas {
-  ListaDeFilas(TPrograma& programa, const std::vector<TFila>& filas, int ancho) {
+  ListaDeFilas(const TColores& colores, const TEstadoVentana& ventana,
+               const std::vector<TFila>& filas, int ancho) {
     for (const TFila& fila : filas) {
       auto* item = new QStandardItem;
       item->setData(QVariant::fromValue(fila), TModeloDispositivos::RolFila);
@@ -81,7 +82,7 @@ struct ListaDeFilas {
     fuente.setPixelSize(16);
     vista.setFont(fuente);
     vista.setModel(&modelo);
-    vista.setItemDelegate(new TDelegadoDispositivo(programa, &vista));
+    vista.setItemDelegate(new TDelegadoDispositivo(colores, ventana, &vista));
     vista.setSelectionMode(QAbstractItemView::MultiSelection);
     // Tall enough for every row to be drawn, whatever the fonts make their height.
     vista.resize(ancho, std::max(400, 60 * static_cast<int>(filas.size())));
@@ -132,19 +133,19 @@ class LegibilidadTest : public QObject {
     QFETCH(platform::Color, resaltado);
     QFETCH(platform::Color, lista);
     QFETCH(platform::Color, texto);
-    testing_support::VistaSimple sin_lista;
-    TPrograma programa(sin_lista);
-    programa.Colores.ColorDestino = destino;
-    programa.Colores.ColorError = error;
-    programa.ColorResaltado = resaltado;
-    programa.ColorLista = lista;
-    programa.ColorTexto = texto;
+    TColores colores;
+    colores.ColorDestino = destino;
+    colores.ColorError = error;
+    TEstadoVentana ventana;
+    ventana.ColorResaltado = resaltado;
+    ventana.ColorLista = lista;
+    ventana.ColorTexto = texto;
     TFila completa = FilaNormal(TEstado::Terminado);
     completa.TrabajoPos = completa.TrabajoFin;  // the full bar of the report
     completa.Foto.Muestra.FTalla = 0;
     const std::vector<TFila> filas = {FilaNormal(), FilaNormal(), completa, completa,
                                       FilaNormal(TEstado::Fallido), FilaNormal(TEstado::Fallido)};
-    ListaDeFilas filas_lista(programa, filas, 640);
+    ListaDeFilas filas_lista(colores, ventana, filas, 640);
     QVERIFY(QTest::qWaitForWindowExposed(&filas_lista.vista));
     for (int i = 0; i < static_cast<int>(filas.size()); i += 2)
       filas_lista.vista.selectionModel()->select(filas_lista.modelo.index(i, 0),
@@ -201,8 +202,8 @@ class LegibilidadTest : public QObject {
 
   // Every state has its word on the row's tag, drawn on its colour.
   void estadosEnPalabrasYColores() {
-    testing_support::VistaSimple sin_lista;
-    TPrograma programa(sin_lista);
+    const TColores colores;
+    const TEstadoVentana ventana;
     std::vector<TFila> filas;
     const TEstado estados[] = {TEstado::Reposo,    TEstado::EnCola,  TEstado::Escribiendo,
                                TEstado::Sincronizando, TEstado::Verificando,
@@ -214,7 +215,7 @@ class LegibilidadTest : public QObject {
     filas.back().Omitidos = 3;
     filas.push_back(FilaNormal(TEstado::Terminado));
     filas.back().Expulsada = true;
-    ListaDeFilas filas_lista(programa, filas, 640);
+    ListaDeFilas filas_lista(colores, ventana, filas, 640);
     QVERIFY(QTest::qWaitForWindowExposed(&filas_lista.vista));
     const QImage imagen = filas_lista.vista.viewport()->grab().toImage();
     QImage escala(1, 1, QImage::Format_ARGB32_Premultiplied);

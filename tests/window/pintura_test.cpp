@@ -207,10 +207,10 @@ class PinturaTest : public QObject {
     unidades_->Poner(u'E', 0x2222, u"DOS");
     unidades_->Poner(u'F', 0x3333, u"TRES");
     TFormDList& ventana = AbrirVentana();
-    TPrograma& programa = ventana.Programa();
-    programa.ColorLista = platform::Rgb(250, 240, 200);
-    programa.ColorResaltado = platform::Rgb(40, 60, 200);
-    programa.ColorTexto = platform::Rgb(200, 0, 0);
+    TEstadoVentana& colores = ventana.EstadoVentana();
+    colores.ColorLista = platform::Rgb(250, 240, 200);
+    colores.ColorResaltado = platform::Rgb(40, 60, 200);
+    colores.ColorTexto = platform::Rgb(200, 0, 0);
     auto* lista = ventana.findChild<TListaDispositivos*>(QStringLiteral("DListBox"));
     QVERIFY(lista);
     QCOMPARE(lista->Count(), 3);
@@ -223,14 +223,14 @@ class PinturaTest : public QObject {
       QCOMPARE(r.top(), i * alto);
       QCOMPARE(r.height(), alto);
       QCOMPARE(r.width(), lista->viewport()->width());
-      const QColor relleno = ColorQt(i == 1 ? programa.ColorResaltado : programa.ColorLista);
+      const QColor relleno = ColorQt(i == 1 ? colores.ColorResaltado : colores.ColorLista);
       QCOMPARE(imagen.pixelColor(r.right() - 2, r.top() + 1), relleno);
       QCOMPARE(imagen.pixelColor(r.left() + 2, r.bottom() - 1), relleno);
       QCOMPARE(imagen.pixelColor(r.left() + 5, r.bottom()), QColor(Qt::black));
       QCOMPARE(imagen.pixelColor(r.right() - 2, r.bottom()), QColor(Qt::black));
       const QRect primera_linea(r.left(), r.top(), r.width() / 2, alto / 2);
       QVERIFY2(FilasConTinta(imagen, primera_linea, relleno).first >= 0, "line 1 is drawn");
-      const QColor letra = i == 1 ? QColor(247, 255, 255) : ColorQt(programa.ColorTexto);
+      const QColor letra = i == 1 ? QColor(247, 255, 255) : ColorQt(colores.ColorTexto);
       QVERIFY2(TextoDeColor(imagen, primera_linea, letra, relleno), qPrintable(letra.name()));
     }
   }
@@ -238,9 +238,9 @@ class PinturaTest : public QObject {
   // The delegate paints an item from the row's snapshot alone, whatever model gives it: here
   // the program holds no worker at all. A row without a snapshot is left to the view.
   void pintaDesdeLosDatosDeLaFila() {
-    testing_support::VistaSimple sin_lista;
-    TPrograma programa(sin_lista);
-    programa.ColorLista = platform::Rgb(250, 240, 200);
+    const TColores colores;
+    TEstadoVentana ventana;
+    ventana.ColorLista = platform::Rgb(250, 240, 200);
     TInstantanea origen;
     origen.EsOrigen = true;
     origen.Estado = TEstado::Escribiendo;
@@ -261,19 +261,19 @@ class PinturaTest : public QObject {
     }
     QListView vista;
     vista.setModel(&filas);
-    vista.setItemDelegate(new TDelegadoDispositivo(programa, &vista));
+    vista.setItemDelegate(new TDelegadoDispositivo(colores, ventana, &vista));
     vista.resize(300, 200);
     vista.show();
     QVERIFY(QTest::qWaitForWindowExposed(&vista));
 
     const QImage imagen = vista.viewport()->grab().toImage();
-    const QColor fondo = ColorQt(programa.ColorLista);
+    const QColor fondo = ColorQt(ventana.ColorLista);
     const struct {
       double arriba, abajo;
       platform::Color color;
     } barras[] = {
-        {0.5, 0.25, programa.Colores.ColorOrigen.load()},
-        {0.75, 0, programa.Colores.ColorError.load()},
+        {0.5, 0.25, colores.ColorOrigen.load()},
+        {0.75, 0, colores.ColorError.load()},
     };
     for (int i = 0; i < 2; ++i) {
       const QRect r = vista.visualRect(filas.index(i, 0));
@@ -298,7 +298,7 @@ class PinturaTest : public QObject {
   void barrasDeLosDispositivos() {
     TFormDList& ventana = AbrirVentana();
     TPrograma& programa = ventana.Programa();
-    programa.ColorLista = platform::Rgb(255, 255, 255);
+    ventana.EstadoVentana().ColorLista = platform::Rgb(255, 255, 255);
     testing_support::HilosPrueba hilos(programa.Entorno);
     auto origen = hilos.Origen({u"FUENTE", u"D", 1, 512, 4096});
     origen->AddDFin(4000);
@@ -327,7 +327,7 @@ class PinturaTest : public QObject {
     for (int i = 0; i < 3; ++i) {
       const QRect r = lista->visualRect(lista->model()->index(i, 0));
       const QColor barra = ColorQt(filas[i].color);
-      const QColor fondo = ColorQt(programa.ColorLista);
+      const QColor fondo = ColorQt(ventana.EstadoVentana().ColorLista);
       // Sampled on the first row of each half, above the letters.
       const int y_arriba = r.top() + 1, y_abajo = r.top() + r.height() / 2 + 1;
       const int x_arriba = static_cast<int>(filas[i].arriba * r.width());

@@ -81,7 +81,7 @@ class VentanaTest : public QObject {
     QVERIFY(ventana.maximumWidth() > 2000);
     QCOMPARE(ventana.font().pixelSize(), 16);
     QCOMPARE(ventana.font().family(), QStringLiteral("Arial"));
-    QCOMPARE(ventana.windowTitle(), QString::fromStdU16String(ventana.Programa().Caption));
+    QCOMPARE(ventana.windowTitle(), QString::fromStdU16String(TituloVentana(ventana.Programa())));
     QVERIFY(!ventana.windowTitle().isEmpty());
   }
 
@@ -175,18 +175,18 @@ class VentanaTest : public QObject {
       QCOMPARE(editor->item(fila, 0)->text(), claves[fila]);
   }
 
-  void panelConfigurarSigueAlPrograma() {
+  void panelConfigurarSigueAlBoton() {
     TFormDList& ventana = Abrir();
     auto* panel = Control<QTabWidget>("PageControlConfigurar");
     auto* lista = Control<QListView>("DListBox");
     ventana.show();
     QVERIFY(QTest::qWaitForWindowExposed(&ventana));
     const int alto_lista = lista->height();
-    ventana.Programa().PanelConfigurarVisible = true;
+    ventana.EstadoVentana().PanelConfigurarVisible = true;
     QTRY_VERIFY(panel->isVisible());
     // The list gives up the panel's height and the bottom bar stays.
     QTRY_COMPARE(lista->height(), alto_lista - 226);
-    ventana.Programa().PanelConfigurarVisible = false;
+    ventana.EstadoVentana().PanelConfigurarVisible = false;
     QTRY_VERIFY(panel->isHidden());
     QTRY_COMPARE(lista->height(), alto_lista);
   }
@@ -248,7 +248,7 @@ class VentanaTest : public QObject {
   void botonesAlEmpezar() {
     unidades_->Poner(u'D', 0x1111, u"UNO");
     TFormDList& ventana = Abrir();
-    const auto botones = EstadoBotones(ventana.Programa());
+    const auto botones = EstadoBotones(ventana.Programa(), ventana.EstadoVentana());
     // No source yet, no work given: open, but nothing to stop or prioritise.
     QCOMPARE(botones[ToolButtonAbrirGuardar].ImageIndex, 2);
     QVERIFY(!botones[ToolButtonContinuarDetener].Enabled);
@@ -292,7 +292,7 @@ class VentanaTest : public QObject {
     TPrograma& programa = ventana.Programa();
     programa.TrabajoDado = programa.Pausado = estado == "pausado";
     if (estado == "eliminar") programa.ModoArrastre = TModoCopia::Eliminar;
-    programa.PanelConfigurarVisible = estado == "ajustes";
+    ventana.EstadoVentana().PanelConfigurarVisible = estado == "ajustes";
     programa.Actualizando = estado == "actualizando";
     programa.Ocupado = estado == "ocupado";
     QToolButton* boton = Boton(id);
@@ -339,9 +339,10 @@ class VentanaTest : public QObject {
   void coloresDeLaPaleta() {
     TFormDList& ventana = Abrir();
     const QPalette paleta = Control<QListView>("DListBox")->palette();
-    QCOMPARE(ColorQt(ventana.Programa().ColorResaltado), paleta.color(QPalette::Highlight));
-    QCOMPARE(ColorQt(ventana.Programa().ColorLista), paleta.color(QPalette::Base));
-    QCOMPARE(ColorQt(ventana.Programa().ColorTexto), paleta.color(QPalette::WindowText));
+    const TEstadoVentana& colores = ventana.EstadoVentana();
+    QCOMPARE(ColorQt(colores.ColorResaltado), paleta.color(QPalette::Highlight));
+    QCOMPARE(ColorQt(colores.ColorLista), paleta.color(QPalette::Base));
+    QCOMPARE(ColorQt(colores.ColorTexto), paleta.color(QPalette::WindowText));
   }
 
   // Long commands repaint the memory bar in their midst, without the event loop.

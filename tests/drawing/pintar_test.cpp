@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "app/LineaDispositivo.h"
-#include "app/PintarDispositivo.h"
 #include "engine/TDHilo.h"
+#include "gui/PintarDispositivo.h"
 #include "platform/errors.h"
 #include "platform/locale.h"
 #include "tests/support/canvas_registro.h"

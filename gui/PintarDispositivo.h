@@ -17,6 +17,12 @@ inline void PintarDispositivo(const TInstantanea& foto, const TColores& colores,
   PintarDispositivo(TFila::De(foto), colores, canvas, R);
 }
 
+// The colour of a state's tag, one for each state.
+platform::Color ColorEstado(TEstadoFila estado);
+
+// The item height: two text lines and the closing line below them.
+int DListBoxMeasureItem(platform::Canvas& canvas);
+
 // The state's tag at the right of the lower half: its rectangle within R.
 platform::Rect EtiquetaEstado(const TFila& fila, platform::Canvas& canvas, const platform::Rect& R);
 

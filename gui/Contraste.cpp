@@ -1,4 +1,4 @@
-#include "app/Contraste.h"
+#include "gui/Contraste.h"
 
 #include <algorithm>
 #include <cmath>

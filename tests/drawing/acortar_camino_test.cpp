@@ -1,4 +1,4 @@
-#include "app/AcortarCamino.h"
+#include "gui/AcortarCamino.h"
 
 #include <gtest/gtest.h>
 

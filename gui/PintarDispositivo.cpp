@@ -1,12 +1,12 @@
-#include "app/PintarDispositivo.h"
+#include "gui/PintarDispositivo.h"
 
 #include <algorithm>
 #include <string>
 
-#include "app/AcortarCamino.h"
-#include "app/Contraste.h"
 #include "app/LineaDispositivo.h"
 #include "app/UnidadEnAviso.h"
+#include "gui/AcortarCamino.h"
+#include "gui/Contraste.h"
 
 namespace {
 
@@ -54,6 +54,40 @@ void TextoSobreBarra(platform::Canvas& canvas, int x, int y, const std::u16strin
   canvas.SetFontColor(letra_derecha);
   canvas.TextOut(x, y, texto);
   canvas.ClearClipRect();
+}
+
+platform::Color ColorEstado(TEstadoFila estado) {
+  switch (estado) {
+    case TEstadoFila::Reposo:
+      return platform::Rgb(225, 225, 225);
+    case TEstadoFila::EnCola:
+      return platform::Rgb(185, 205, 255);
+    case TEstadoFila::Escribiendo:
+      return platform::Rgb(0, 100, 200);
+    case TEstadoFila::Sincronizando:
+      return platform::Rgb(255, 195, 0);
+    case TEstadoFila::Verificando:
+      return platform::Rgb(0, 170, 170);
+    case TEstadoFila::Terminado:
+      return platform::Rgb(0, 140, 60);
+    case TEstadoFila::Fallido:
+      return platform::Rgb(200, 0, 0);
+    case TEstadoFila::Quitado:
+      return platform::Rgb(90, 90, 90);
+    case TEstadoFila::Detenido:
+      return platform::Rgb(150, 80, 200);
+    case TEstadoFila::ConOmisiones:
+      return platform::Rgb(160, 80, 0);
+    case TEstadoFila::Expulsado:
+      return platform::Rgb(0, 90, 110);
+  }
+  return platform::Rgb(225, 225, 225);
+}
+
+int DListBoxMeasureItem(platform::Canvas& canvas) {
+  // The closing line on the last row of the second line would hide the underscores of the file
+  // names ("IMG_0001" read as "IMG 0001").
+  return 2 * canvas.TextHeight(u"Wg") + 1;
 }
 
 platform::Rect EtiquetaEstado(const TFila& fila, platform::Canvas& canvas,

@@ -1,4 +1,4 @@
-#include "app/AcortarCamino.h"
+#include "gui/AcortarCamino.h"
 
 std::u16string RecortarCarpeta(const std::u16string& folder) {
   std::u16string rest = folder;
