@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <string_view>
 
+#include "app/Ajustes.h"
 #include "app/AjustesAdicionales.h"
 #include "app/TallaStr.h"
 #include "records/Codificacion.h"
 #include "app/Idioma.h"
 #include "app/TPrograma.h"
+#include "platform/locale.h"
 
 namespace {
 
@@ -21,25 +23,22 @@ constexpr platform::Color kColorOrigen = platform::Rgb(255, 160, 128);
 constexpr platform::Color kColorDestino = platform::Rgb(0, 210, 210);
 constexpr platform::Color kColorError = platform::Rgb(210, 0, 210);
 
-// The rows of the value editor, 1 to 10; Valores[fila - 1] is a row's value. The settings file
-// holds the first five; the others live in a file of their own (AjustesAdicionales.h), so that
-// the settings file keeps its layout.
-enum TFila {
-  kMemoriaLibre = 1,
-  kEsperarRespuesta,
-  kUsarCamino,
-  kPuertoWeb,
-  kServidorWeb,
-  kVerificar,
-  kManifiesto,
-  kParecidos,
-  kLote,
-  kMargenCapacidad
-};
-static_assert(kServidorWeb == TPrograma::kFilaServidorWeb);
-static_assert(kLote == TPrograma::kFilaModoLote);
+// The rows of the value editor, one per setting (Ajustes.h); Valores[fila - 1] is a row's value.
+// The settings file holds the first five; the others live in a file of their own
+// (AjustesAdicionales.h), so that the settings file keeps its layout.
+constexpr int FilaDe(TAjuste ajuste) { return static_cast<int>(ajuste); }
+constexpr int kMemoriaLibre = FilaDe(TAjuste::MemoriaLibre);
+constexpr int kEsperarRespuesta = FilaDe(TAjuste::EsperarRespuesta);
+constexpr int kUsarCamino = FilaDe(TAjuste::UsarCamino);
+constexpr int kPuertoWeb = FilaDe(TAjuste::PuertoWeb);
+constexpr int kServidorWeb = FilaDe(TAjuste::ServidorWeb);
+constexpr int kVerificar = FilaDe(TAjuste::Verificar);
+constexpr int kManifiesto = FilaDe(TAjuste::Manifiesto);
+constexpr int kParecidos = FilaDe(TAjuste::Parecidos);
+constexpr int kLote = FilaDe(TAjuste::Lote);
+constexpr int kMargenCapacidad = FilaDe(TAjuste::MargenCapacidad);
 constexpr int kFilasArchivo = 5;
-constexpr int kFilas = 10;
+constexpr int kFilas = kNumAjustes;
 
 std::u16string SiNo(bool si) { return si ? u"Si" : u"No"; }
 
@@ -151,6 +150,22 @@ std::u16string TPrograma::ServidorSinEscuchar() const {
   return TextoSinEscuchar(IdHTTPServer->Port());
 }
 
+TResultadoAjuste TPrograma::CambiarAjuste(TAjuste ajuste, const std::u16string& texto) {
+  const std::u16string s = QuitarEspacios(texto);
+  const std::u16string nombre = platform::FromUtf8(NombreAjuste(ajuste));
+  TResultadoAjuste resultado;
+  std::int64_t numero = 0;
+  if (AjusteSiNo(ajuste) && s != u"Si" && s != u"No") {
+    resultado.Motivo = TrFormato(u"%1 toma Si o No", {nombre});
+  } else if (!AjusteSiNo(ajuste) && !LeerNumero(s, &numero)) {
+    resultado.Motivo = TrFormato(u"%1 toma un número entero", {nombre});
+  } else {
+    resultado.Aceptado = ValidarVariable(FilaDe(ajuste), s);
+  }
+  resultado.Valor = Valores[FilaDe(ajuste) - 1];
+  return resultado;
+}
+
 bool TPrograma::ValidarVariable(int fila, const std::u16string& texto) {
   const std::u16string s = QuitarEspacios(texto);
   if (s.empty()) return true;
@@ -191,9 +206,9 @@ bool TPrograma::ValidarVariable(int fila, const std::u16string& texto) {
       } else {
         IdHTTPServer->Deactivate();
       }
-      // The text chosen, also when the server could not start: it is saved and tried again at
-      // the next start.
-      Valores[fila - 1] = s;
+      // The choice, also when the server could not start: it is saved and tried again at the
+      // next start.
+      Valores[fila - 1] = SiNo(s == u"Si");
       return true;
     case kVerificar:
       // Jobs queued from now on; a read-back under way goes on.
@@ -236,6 +251,7 @@ void TPrograma::LeerConfiguracion() {
   UsarCaminoOrigen = true;
   IdHTTPServer->Deactivate();
   IdHTTPServer->SetPort(kPuertoInicial);
+  Valores[kServidorWeb - 1] = SiNo(false);
   try {
     AplicarArchivo(*this);
   } catch (...) {
@@ -248,10 +264,14 @@ void TPrograma::LeerConfiguracion() {
   NombresParecidos = adicionales.NombresParecidos;
   ModoLoteGuardado = adicionales.Lote;
   MargenCapacidad = adicionales.MargenCapacidad;
-  for (int fila = 1; fila <= kFilas; ++fila) Mostrar(*this, fila);
+  // The status page keeps the choice the file made, also when its port is taken now (or this
+  // front end serves no status): saved as it was, it is tried again at the next start.
+  for (int fila = 1; fila <= kFilas; ++fila) {
+    if (fila != kServidorWeb) Mostrar(*this, fila);
+  }
 }
 
-void TPrograma::GuardarConfiguracion() {
+bool TPrograma::GuardarConfiguracion() {
   try {
     std::string bytes;
     EscribirEntero(bytes, FileAppVersion);
@@ -260,7 +280,7 @@ void TPrograma::GuardarConfiguracion() {
     EscribirPalabra(bytes, Colores.ColorError.load());
     for (int fila = 1; fila <= kFilasArchivo; ++fila) EscribirCadena(bytes, Valores[fila - 1]);
     // A file that cannot be written leaves the next start with the old one or the defaults.
-    if (RutaConfiguracion.empty()) return;
+    if (RutaConfiguracion.empty()) return false;
     // The user's configuration folder may not exist yet; it is the user's alone.
     const std::filesystem::path carpeta = std::filesystem::path(RutaConfiguracion).parent_path();
     std::error_code error;
@@ -269,10 +289,12 @@ void TPrograma::GuardarConfiguracion() {
       std::filesystem::permissions(carpeta, std::filesystem::perms::owner_all,
                                    std::filesystem::perm_options::replace, error);
     }
-    EscribirArchivoCompleto(RutaConfiguracion, bytes);
-    GuardarAjustesAdicionales(RutaAjustesAdicionales(RutaConfiguracion),
-                              {Entorno->Verificar.load(), Entorno->Manifiesto.load(),
-                               NombresParecidos, ModoLoteGuardado, MargenCapacidad});
+    const bool escrito = EscribirArchivoCompleto(RutaConfiguracion, bytes);
+    return GuardarAjustesAdicionales(RutaAjustesAdicionales(RutaConfiguracion),
+                                     {Entorno->Verificar.load(), Entorno->Manifiesto.load(),
+                                      NombresParecidos, ModoLoteGuardado, MargenCapacidad}) &&
+           escrito;
   } catch (...) {
+    return false;
   }
 }

@@ -59,3 +59,11 @@ struct TResultadoLista {
   std::shared_ptr<TDHilo> Origen;
   TUnidades Destinos;
 };
+
+// What a change of a setting did: whether the text was taken, the value the setting holds after
+// it as the settings panel shows it (clamped into its range), and why a text was refused.
+struct TResultadoAjuste {
+  bool Aceptado = false;
+  std::u16string Valor;
+  std::u16string Motivo;
+};

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Ajustes.h"
 #include "app/FilaDispositivo.h"
 #include "app/TColores.h"
 #include "app/InformeTrabajos.h"
@@ -215,13 +216,17 @@ class TPrograma {
   // saved list holds besides the queue.
   TEncargos Encargos;
 
-  // Settings: rows 1 to 10 of the value editor.
-  static constexpr int kFilaServidorWeb = 5;
-  static constexpr int kFilaModoLote = 9;
+  // Settings: rows 1 to 10 of the value editor, one per setting (Ajustes.h).
   void LeerConfiguracion();
-  void GuardarConfiguracion();
-  // Checks, clamps and applies one value and shows it in its row. False when the text is not a
-  // number where one is needed (the row is rewritten all the same).
+  // False when the settings file could not be written.
+  bool GuardarConfiguracion();
+  // The settings command: `ajuste` set from `texto` ("Si" or "No", or a whole number), checked,
+  // clamped and applied as the settings panel does, kept by the next GuardarConfiguracion. A
+  // text that is no value of the setting changes nothing.
+  TResultadoAjuste CambiarAjuste(TAjuste ajuste, const std::u16string& texto);
+  // The panel's edit of row `fila`: checks, clamps and applies one value and shows it in its
+  // row. A yes/no row takes any text but "Si" as "No". False when the text is not a number
+  // where one is needed (the row is rewritten all the same).
   bool ValidarVariable(int fila, const std::u16string& texto);
   static std::u16string QuitarEspacios(const std::u16string& texto);
   // The value column as the editor holds it: the settings file's five rows, then the read-back,

@@ -1,5 +1,6 @@
 #include "cli/Argumentos.h"
 
+#include "app/Ajustes.h"
 #include "app/Idioma.h"
 
 #include <string>
@@ -25,6 +26,8 @@ bool LeerComando(std::string_view palabra, TComando* comando) {
     *comando = TComando::Verificar;
   } else if (palabra == "batch") {
     *comando = TComando::Lote;
+  } else if (palabra == "settings") {
+    *comando = TComando::Ajustes;
   } else if (palabra == "help") {
     *comando = TComando::Ayuda;
   } else {
@@ -47,6 +50,8 @@ const char* NombreComando(TComando comando) {
       return "verify";
     case TComando::Lote:
       return "batch";
+    case TComando::Ajustes:
+      return "settings";
     case TComando::Ayuda:
       break;
   }
@@ -78,7 +83,10 @@ bool Admite(TComando comando, std::string_view opcion) {
     return comando == TComando::Copiar || comando == TComando::Listar ||
            comando == TComando::Verificar;
   }
-  if (opcion == "--serve") return comando != TComando::Ayuda && comando != TComando::Unidades;
+  if (opcion == "--serve") {
+    return comando != TComando::Ayuda && comando != TComando::Unidades &&
+           comando != TComando::Ajustes;
+  }
   if (opcion == "--eject" || opcion == "--verify" || opcion == "--no-verify" ||
       opcion == "--allow-partial") {
     return comando == TComando::Copiar || comando == TComando::Abrir;
@@ -181,6 +189,15 @@ bool LeerArgumentos(const std::vector<std::string>& palabras, TArgumentos* argum
     case TComando::Lote:
       if (operandos == 0) return Fallar(error, Tr("batch necesita al menos una RUTA que copiar"));
       break;
+    case TComando::Ajustes:
+      for (const std::string& operando : argumentos->Operandos) {
+        const std::size_t igual = operando.find('=');
+        const std::optional<TAjuste> ajuste =
+            igual == std::string::npos ? std::nullopt : AjusteLlamado(operando.substr(0, igual));
+        if (!ajuste) return Fallar(error, Tr("ajuste desconocido: ") + operando);
+        argumentos->Ajustes.emplace_back(*ajuste, operando.substr(igual + 1));
+      }
+      break;
   }
   return true;
 }
@@ -211,6 +228,12 @@ std::string Uso() {
       "      Modo por lotes, hasta Ctrl-C: cada memoria extraíble que se conecte recibe las\n"
       "      RUTAS, se lee de nuevo y, verificada, se expulsa (udisks2, o se desmonta).\n"
       "      Con --fixed, también los discos fijos que se monten (nunca los del sistema).\n"
+      "  settings [--json] [AJUSTE=VALOR]...\n"
+      "      Los ajustes, como los guarda la ventana. Con AJUSTE=VALOR los cambia (Si o No,\n"
+      "      o un número entero, ajustado a su intervalo) y los guarda; si uno no vale, no\n"
+      "      cambia ninguno. AJUSTE: free-memory-gib, answer-timeout-s, keep-source-path,\n"
+      "      web-port, web-server, verify, manifest, look-alike-names, batch-mode,\n"
+      "      capacity-margin-percent.\n"
       "\n"
       "DESTINO: la etiqueta de un volumen (todos los que la tengan), su número de serie\n"
       "(8 dígitos hexadecimales), su punto de montaje, o \"removable\": todos los volúmenes\n"

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-enum class TComando { Ayuda, Unidades, Copiar, Listar, Abrir, Verificar, Lote };
+#include "app/Ajustes.h"
+
+enum class TComando { Ayuda, Unidades, Copiar, Listar, Abrir, Verificar, Lote, Ajustes };
 
 struct TArgumentos {
   TComando Comando = TComando::Ayuda;
@@ -26,6 +29,8 @@ struct TArgumentos {
   // batch: --fixed, fixed disks mounted during the batch get the set too, not only removable
   // ones.
   bool Fijos = false;
+  // settings: each NAME=VALUE, in order.
+  std::vector<std::pair<TAjuste, std::string>> Ajustes;
 };
 
 // False, with the message for the user, when the words (argv without the program's name) are

@@ -246,6 +246,42 @@ int OrdenUnidades(const TArgumentos& argumentos) {
   return Salir(cli, kSalidaBien);
 }
 
+int OrdenAjustes(const TArgumentos& argumentos) {
+  TProgramaCli cli;
+  TPrograma& P = cli.Programa();
+  // Applied one by one; the first refused ends the command before anything is saved.
+  for (const auto& [ajuste, valor] : argumentos.Ajustes) {
+    const TResultadoAjuste cambio = P.CambiarAjuste(ajuste, platform::FromUtf8(valor));
+    if (!cambio.Aceptado) {
+      Avisar(platform::ToUtf8(cambio.Motivo));
+      return Salir(cli, kSalidaUso);
+    }
+  }
+  if (!argumentos.Ajustes.empty() && !P.GuardarConfiguracion()) {
+    Avisar(Tr("no se pudieron guardar los ajustes en ") +
+           (P.RutaConfiguracion.empty() ? Tr("(ninguna carpeta de configuración)")
+                                        : P.RutaConfiguracion));
+    return Salir(cli, kSalidaFallo);
+  }
+  std::vector<std::vector<std::string>> filas = {{Tr("AJUSTE"), Tr("VALOR")}};
+  for (int i = 1; i <= kNumAjustes; ++i) {
+    const TAjuste ajuste = static_cast<TAjuste>(i);
+    const std::u16string& valor = P.Valores[i - 1];
+    if (argumentos.Json) {
+      TObjetoJson objeto;
+      EscribirLinea(objeto.Ascii("setting", NombreAjuste(ajuste)).Texto("value", valor).Texto());
+    } else {
+      filas.push_back({NombreAjuste(ajuste), platform::ToUtf8(valor)});
+    }
+  }
+  if (!argumentos.Json) {
+    const std::string tabla = Imprimible(Tabla(filas));
+    std::fwrite(tabla.data(), 1, tabla.size(), stdout);
+    std::fflush(stdout);
+  }
+  return Salir(cli, kSalidaBien);
+}
+
 int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales) {
   TProgramaCli cli;
   TPrograma& P = cli.Programa();

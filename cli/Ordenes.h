@@ -8,6 +8,8 @@
 int OrdenUnidades(const TArgumentos& argumentos);
 // copy: the PATHs to the destinations, as a drop would queue them, followed to the end.
 int OrdenCopiar(const TArgumentos& argumentos, TSenales& senales);
+// settings: the settings shown, or changed and saved, all or none.
+int OrdenAjustes(const TArgumentos& argumentos);
 // list: the listing of each destination.
 int OrdenListar(const TArgumentos& argumentos);
 // open: a saved copy list queued again and followed to the end.

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
       return OrdenUnidades(argumentos);
     case TComando::Listar:
       return OrdenListar(argumentos);
+    case TComando::Ajustes:
+      return OrdenAjustes(argumentos);
     case TComando::Copiar:
     case TComando::Abrir:
     case TComando::Verificar:

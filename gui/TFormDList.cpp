@@ -228,8 +228,7 @@ void TFormDList::BotonPulsado(TBotonId boton) {
       break;
     case ToolButtonLote:
       // The setting follows the button, so that the next start is in the same mode.
-      programa_->ValidarVariable(TPrograma::kFilaModoLote,
-                                 programa_->LoteActivo() ? u"No" : u"Si");
+      programa_->CambiarAjuste(TAjuste::Lote, programa_->LoteActivo() ? u"No" : u"Si");
       panel_->MostrarValores();
       break;
     case kNumBotones:

@@ -184,7 +184,7 @@ void TPanelConfigurar::MostrarValores() {
   for (int fila = 0; fila < editor_->rowCount(); ++fila) {
     editor_->item(fila, 1)->setText(QString::fromStdU16String(programa_.Valores[fila]));
   }
-  QTableWidgetItem* servidor = editor_->item(TPrograma::kFilaServidorWeb - 1, 1);
+  QTableWidgetItem* servidor = editor_->item(static_cast<int>(TAjuste::ServidorWeb) - 1, 1);
   const std::u16string fallo = programa_.ServidorSinEscuchar();
   servidor->setToolTip(QString::fromStdU16String(fallo));
   if (fallo.empty()) {

@@ -49,6 +49,13 @@ TEST(ArgumentosTest, TheOtherCommands) {
   EXPECT_EQ(Leer({"-h"}).Comando, TComando::Ayuda);
   EXPECT_EQ(Leer({"help"}).Comando, TComando::Ayuda);
   EXPECT_EQ(Leer({"copy", "--help"}).Comando, TComando::Ayuda);
+  const TArgumentos ajustes = Leer({"settings", "--json", "web-port=8080", "verify=", "verify=No"});
+  EXPECT_EQ(ajustes.Comando, TComando::Ajustes);
+  EXPECT_TRUE(ajustes.Json);
+  const std::vector<std::pair<TAjuste, std::string>> esperados = {
+      {TAjuste::PuertoWeb, "8080"}, {TAjuste::Verificar, ""}, {TAjuste::Verificar, "No"}};
+  EXPECT_EQ(ajustes.Ajustes, esperados);
+  EXPECT_TRUE(Leer({"settings"}).Ajustes.empty());
 }
 
 TEST(ArgumentosTest, TheReadBackIsChosenPerRunAndTheVerifyCommandTakesDestinations) {
@@ -101,11 +108,17 @@ TEST(ArgumentosTest, BadUsageIsRefusedWithAMessage) {
   Error({"open", "a.orsc", "b.orsc"});
   Error({"open", "--to", "x", "a.orsc"});
   Error({"help", "copy"});
+  EXPECT_NE(Error({"settings", "port=80"}).find("port=80"), std::string::npos);
+  EXPECT_NE(Error({"settings", "verify"}).find("verify"), std::string::npos);
+  Error({"settings", "=Si"});
+  Error({"settings", "--to", "x"});
+  Error({"settings", "--serve"});
 }
 
 TEST(ArgumentosTest, TheUsageNamesEveryCommandAndTheExitStatuses) {
   const std::string uso = Uso();
-  for (const char* palabra : {"drives", "copy", "list", "open", "verify", "--to", "--eject",
+  for (const char* palabra : {"drives", "copy", "list", "open", "verify", "settings", "--to",
+                              "--eject",
                               "--allow-partial", "--serve", "--json", "removable", "130",
                               "143"}) {
     EXPECT_NE(uso.find(palabra), std::string::npos) << palabra;

@@ -87,6 +87,17 @@ class ConfiguracionTest : public ::testing::Test {
     return {e.ColorOrigen.load(), e.ColorDestino.load(), e.ColorError.load()};
   }
   using Valores = std::array<std::u16string, 10>;
+  // The settings saved now, read by the next start: it serves the status page on `puerto`.
+  void SiguienteArranqueSirve(std::uint16_t puerto) {
+    ASSERT_TRUE(programa.GuardarConfiguracion());
+    TPrograma siguiente(vista);
+    siguiente.RutaConfiguracion = ruta;
+    siguiente.FormCreate();
+    EXPECT_TRUE(siguiente.IdHTTPServer->Active());
+    EXPECT_EQ(siguiente.Valores[4], u"Si");
+    EXPECT_TRUE(Responde(puerto));
+    siguiente.FormDestroy();
+  }
 
   testing_support::ScopedFakeDrives unidades;
   testing_support::TempFolder carpeta;
@@ -153,6 +164,8 @@ TEST_F(ConfiguracionTest, AFrontEndThatServesNoStatusNeverStartsTheServer) {
   EXPECT_EQ(programa.IdHTTPServer->Port(), puerto);
   EXPECT_TRUE(programa.ValidarVariable(5, u"Si"));
   EXPECT_FALSE(programa.IdHTTPServer->Active());
+  // It keeps the choice all the same: saving it does not turn the window's status page off.
+  EXPECT_EQ(programa.Valores[4], u"Si");
 }
 
 struct TCasoValor {
@@ -294,14 +307,22 @@ TEST_F(ConfiguracionTest, ATakenPortLeavesTheServerInactive) {
   EXPECT_FALSE(programa.IdHTTPServer->Active());
   EXPECT_EQ(programa.Valores[4], u"Si");
   EXPECT_EQ(programa.Aviso, aviso);
-  programa.GuardarConfiguracion();
   ocupado.reset();
-  TPrograma siguiente(vista);
-  siguiente.RutaConfiguracion = ruta;
-  siguiente.FormCreate();
-  EXPECT_TRUE(siguiente.IdHTTPServer->Active());
-  EXPECT_EQ(siguiente.Valores[4], u"Si");
-  EXPECT_TRUE(Responde(puerto));
+  SiguienteArranqueSirve(puerto);
+}
+
+// A port taken while the program starts: the page is not served and the row says why, but the
+// choice is kept and saved, so that the next start serves it once the port is free.
+TEST_F(ConfiguracionTest, APortTakenAtStartKeepsTheChoiceForTheNextStart) {
+  auto ocupado = std::make_unique<SocketLocal>();
+  const std::uint16_t puerto = ocupado->Puerto();
+  ASSERT_NE(puerto, 0);
+  Cargar(Archivo(kVersion, kOtrosColores, {u"3", u"5", u"No", EnteroStr(puerto), u"Si"}));
+  EXPECT_FALSE(programa.IdHTTPServer->Active());
+  EXPECT_EQ(programa.Valores[4], u"Si");
+  EXPECT_NE(programa.ServidorSinEscuchar(), u"");
+  ocupado.reset();
+  SiguienteArranqueSirve(puerto);
 }
 
 TEST_F(ConfiguracionTest, AFileOfAnotherVersionIsIgnoredEntirely) {

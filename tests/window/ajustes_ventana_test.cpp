@@ -222,7 +222,7 @@ class AjustesVentanaTest : public QObject {
     QTest::keyClick(linea, Qt::Key_Return);
     QTRY_COMPARE(Mostrado(3), puerto);
 
-    constexpr int kFila = TPrograma::kFilaServidorWeb - 1;
+    constexpr int kFila = static_cast<int>(TAjuste::ServidorWeb) - 1;
     QTest::mouseClick(editor_->viewport(), Qt::LeftButton, {}, Celda(kFila, 1).center());
     QTest::mouseDClick(editor_->viewport(), Qt::LeftButton, {}, Celda(kFila, 1).center());
     auto* lista = editor_->viewport()->findChild<QComboBox*>();
@@ -241,7 +241,7 @@ class AjustesVentanaTest : public QObject {
   // The batch button and the batch row are one setting: each shows what the other chose, and
   // the settings keep it for the next start, which begins in batch mode.
   void elBotonDeLotesYSuFilaSonUnAjuste() {
-    constexpr int kFilaLote = TPrograma::kFilaModoLote - 1;
+    constexpr int kFilaLote = static_cast<int>(TAjuste::Lote) - 1;
     QCOMPARE(Mostrado(kFilaLote), QStringLiteral("No"));
     QTest::mouseClick(Control<QToolButton>("ToolButtonLote"), Qt::LeftButton);
     QVERIFY(Programa().LoteActivo());
