@@ -1,5 +1,5 @@
-// The copy benchmark: Orsanta and parallel `cp -a` + sync, one after the other on the same stick
-// farm (granja.sh), each timed until every stick is synced and then verified.
+// The copy benchmark: Orsanta, orsanta-cli and parallel `cp -a` + sync, one after the other on
+// the same stick farm (granja.sh), each timed until every stick is synced and then verified.
 #include <algorithm>
 #include <ctime>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/copia_cli.h"
 #include "bench/copia_cp.h"
 #include "bench/copia_orsanta.h"
 #include "bench/granja_leida.h"
@@ -27,7 +28,8 @@ constexpr const char* kUso = R"(usage: bench_copia [options]
   --arrastrar NAME      an entry of the source's root to drop; repeatable (default: all)
   --presupuesto MiB     MemoriaLibre set once at MemAvailable - this
   --memoria-libre MiB   MemoriaLibre itself (default: the program's own default)
-  --solo orsanta|cp     run one tool only
+  --cli PATH            also run PATH (orsanta-cli) as a user runs it, with its default settings
+  --solo orsanta|cli|cp run one tool only
   --linea-tiempo PREFIX write PREFIX-orsanta.csv and PREFIX-cp.csv, a sample every 0.5 s
   --limite S            seconds a stick may take (default 3 x physical limit + 120)
   --clientes-lentos N   Orsanta serves its status page to N clients sending a byte a second
@@ -41,6 +43,7 @@ struct TOpciones {
   std::vector<std::string> arrastrar;
   TMemoria memoria;
   std::string solo;
+  std::string cli;
   std::string linea_tiempo;
   double limite = 0;
   int clientes_lentos = 0;
@@ -66,7 +69,9 @@ TOpciones LeerOpciones(int argc, char** argv) {
       o.memoria.presupuesto = std::stoll(valor) << 20;
     } else if (opcion == "--memoria-libre") {
       o.memoria.memoria_libre = std::stoll(valor) << 20;
-    } else if (opcion == "--solo" && (valor == "orsanta" || valor == "cp")) {
+    } else if (opcion == "--cli") {
+      o.cli = valor;
+    } else if (opcion == "--solo" && (valor == "orsanta" || valor == "cli" || valor == "cp")) {
       o.solo = valor;
     } else if (opcion == "--linea-tiempo") {
       o.linea_tiempo = valor;
@@ -158,12 +163,17 @@ int main(int argc, char** argv) {
     }
 
     std::vector<TMedicion> resultados;
-    if (o.solo != "cp") {
+    if (o.solo.empty() || o.solo == "orsanta") {
       if (!o.linea_tiempo.empty()) c.Csv = o.linea_tiempo + "-orsanta.csv";
       resultados.push_back(CopiarConOrsanta(c, o.memoria, o.clientes_lentos, o.verificar));
       VerificarPalos(c, datos, resultados.back());
     }
-    if (o.solo != "orsanta") {
+    if (!o.cli.empty() && (o.solo.empty() || o.solo == "cli")) {
+      if (!o.linea_tiempo.empty()) c.Csv = o.linea_tiempo + "-cli.csv";
+      resultados.push_back(CopiarConCli(c, o.cli, o.verificar));
+      VerificarPalos(c, datos, resultados.back());
+    }
+    if (o.solo.empty() || o.solo == "cp") {
       if (!o.linea_tiempo.empty()) c.Csv = o.linea_tiempo + "-cp.csv";
       resultados.push_back(CopiarConCp(c));
       VerificarPalos(c, datos, resultados.back());

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 
 #include "bench/fin_palo.h"
@@ -22,16 +21,6 @@ extern char** environ;
 namespace {
 
 constexpr int kSondeoMs = 100;
-
-// VmHWM of a running process, bytes; 0 once it has gone.
-std::int64_t PicoDe(pid_t pid) {
-  std::ifstream estado("/proc/" + std::to_string(pid) + "/status");
-  std::string linea;
-  while (std::getline(estado, linea)) {
-    if (linea.rfind("VmHWM:", 0) == 0) return std::stoll(linea.substr(6)) * 1024;
-  }
-  return 0;
-}
 
 // Runs `cp -a RUTAS... DESTINO/` and waits for it; its peak resident memory, bytes. The peak is
 // read from the process while it runs: the one wait4 reports is the spawning process's.
@@ -50,7 +39,7 @@ std::int64_t Cp(const std::vector<std::string>& rutas, const std::string& destin
   const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   std::int64_t pico = 0;
   pollfd espera{pidfd, POLLIN, 0};
-  while (pidfd >= 0 && poll(&espera, 1, kSondeoMs) == 0) pico = std::max(pico, PicoDe(pid));
+  while (pidfd >= 0 && poll(&espera, 1, kSondeoMs) == 0) pico = std::max(pico, PicoResidenteDe(pid));
   if (pidfd >= 0) close(pidfd);
   int estado = 0;
   while (waitpid(pid, &estado, 0) < 0) {

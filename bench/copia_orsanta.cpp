@@ -96,6 +96,7 @@ TMedicion CopiarConOrsanta(const TCorrida& c, const TMemoria& memoria, int clien
                             bool verificar) {
   TMedicion r;
   r.Herramienta = "Orsanta";
+  r.Orsanta = true;
   r.Palos.resize(c.Granja.Palos.size());
   const TInicio inicio = PrepararPalos(c);
 

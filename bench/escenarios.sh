@@ -17,11 +17,12 @@
 #   v  as a, with the sticks read at 40 MB/s: the copy read back
 #      (timed until every stick is verified, against bytes / write rate + bytes / read rate)
 #
-#   escenarios.sh [--escala S] [--salida DIR] [--solo orsanta|cp] [--sin-verificar]
-#                 [--presupuesto MiB] [SCENARIO...]             (default: a to e, in order)
+#   escenarios.sh [--escala S] [--salida DIR] [--solo orsanta|cli|cp] [--sin-verificar]
+#                 [--presupuesto MiB] [--cli PATH] [SCENARIO...]  (default: a to e, in order)
 #
 # --escala scales the data set down for smoke runs; --solo runs one tool only; --sin-verificar
-# runs Orsanta without its read-back (for what the read-back costs); --presupuesto gives the
+# runs Orsanta without its read-back (for what the read-back costs); --cli also runs that
+# orsanta-cli as a user does, on its default settings (budget included); --presupuesto gives the
 # engine that budget instead of the scenario's own (c is set at 128 MiB). Reports and timelines go to
 # DIR (default /tmp/bench-resultados); the bench_copia binary is $BENCH_COPIA (default
 # /tmp/build-bench/bench/bench_copia, else the default preset's build/default/bench/bench_copia);
@@ -123,6 +124,7 @@ while [ $# -gt 0 ]; do
     --solo) opciones_bench+=(--solo "$2"); shift 2 ;;
     --sin-verificar) opciones_bench+=(--sin-verificar); shift ;;
     --presupuesto) opciones_bench+=(--presupuesto "$2"); shift 2 ;;
+    --cli) opciones_bench+=(--cli "$2"); shift 2 ;;
     [a-hrvwx]) escenarios+=("$1"); shift ;;
     *) uso ;;
   esac

@@ -115,7 +115,7 @@ void InformarHuellas(std::ostream& out, const TManifiesto& datos,
       << Fmt("%.3f", datos.CpuHuellas) << " CPU s for " << Fmt("%.1f", bytes / 1e6) << " MB, "
       << Fmt("%.2f", bytes / datos.CpuHuellas / 1e9) << " GB/s\n";
   for (const auto& r : rs) {
-    if (r.Herramienta != "Orsanta") continue;
+    if (!r.Orsanta) continue;
     const std::size_t veces = 1 + (r.Verificar ? r.Palos.size() : 0);
     const double cpu = static_cast<double>(veces) * datos.CpuHuellas;
     const std::string texto_veces = veces == 1 ? "once" : std::to_string(veces) + " times";
@@ -154,7 +154,7 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
   }
   out << '\n';
   for (const auto& r : rs) {
-    if (r.Herramienta != "Orsanta") continue;
+    if (!r.Orsanta) continue;
     out << r.Herramienta << ": read-back " << (r.Verificar ? "on" : "off") << ", manifest "
         << (r.Manifiesto ? "on" : "off") << '\n';
   }
@@ -164,7 +164,8 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
         << " MiB, leaving it " << Fmt("%.0f", r.Presupuesto / kMiB)
         << " MiB to allocate at the drop; engine backlog budget "
         << Fmt("%.0f", r.PresupuestoMotor / kMiB) << " MiB; source read again for laggards "
-        << Fmt("%.1f", r.Releido / kMiB) << " MiB\n";
+        << (r.Releido >= 0 ? Fmt("%.1f", r.Releido / kMiB) + " MiB" : std::string("unknown"))
+        << '\n';
   }
   for (const auto& r : rs) {
     if (r.ClientesLentos == 0) continue;
@@ -176,7 +177,7 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
 
   const double escrito = static_cast<double>(datos.Bytes) * static_cast<double>(n);
   auto objetivo = [](const TMedicion& r, const std::string& meta, bool cumple) {
-    return r.Herramienta == "Orsanta" ? meta + Veredicto(cumple) : std::string();
+    return r.Orsanta ? meta + Veredicto(cumple) : std::string();
   };
   TTabla t(out, rs);
   t.Fila("wall time until synced, s", [](const TMedicion& r) { return Fmt("%.2f", r.Segundos); });

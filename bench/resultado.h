@@ -19,6 +19,7 @@ struct TFinPalo {
 
 struct TMedicion {
   std::string Herramienta;
+  bool Orsanta = false;  // one of Orsanta's runs, whichever front end: its targets apply
   double Segundos = 0;  // start until the last stick was synced
   double Arrastre = 0;  // s the drop itself took (Orsanta: scan and queueing on the main thread)
   // Orsanta, from the workers' first state events into writing: s from the source's start (the

@@ -88,3 +88,12 @@ double SegundosCpu(int quien) {
   auto segundos = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return segundos(uso.ru_utime) + segundos(uso.ru_stime);
 }
+
+std::int64_t PicoResidenteDe(pid_t pid) {
+  // A process that has ended (or is a zombie) has no figure left.
+  try {
+    return CampoKb(("/proc/" + std::to_string(pid) + "/status").c_str(), "VmHWM");
+  } catch (const std::runtime_error&) {
+    return 0;
+  }
+}

@@ -2,6 +2,8 @@
 // cache, memory figures and CPU time. Failures throw std::runtime_error saying what failed where.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 
@@ -22,6 +24,8 @@ std::int64_t Meminfo(const char* campo);
 std::int64_t Residente();
 std::int64_t PicoResidente();
 void ReiniciarPicoResidente();
+// The peak resident memory (VmHWM) of a running process, bytes; 0 once it has gone.
+std::int64_t PicoResidenteDe(pid_t pid);
 
 // User plus system CPU seconds of this process (RUSAGE_SELF) or of its waited-for children
 // (RUSAGE_CHILDREN).
