@@ -36,6 +36,8 @@ constexpr const char* kUso = R"(usage: bench_copia [options]
   --sin-verificar       Orsanta does not read the sticks back (it still writes the manifest)
   --mbps-dd R           the write rate per stick of dd oflag=direct on every unthrottled stick
                         at once, MB/s: their physical limit (default: none)
+  --dd-origen-s S       seconds dd iflag=direct took to read the data set's bytes from the
+                        source's device, added to that limit (default: none)
 )";
 
 struct TOpciones {
@@ -49,6 +51,7 @@ struct TOpciones {
   int clientes_lentos = 0;
   bool verificar = true;
   double mbps_dd = 0;
+  double dd_origen_s = 0;
 };
 
 TOpciones LeerOpciones(int argc, char** argv) {
@@ -81,6 +84,8 @@ TOpciones LeerOpciones(int argc, char** argv) {
       o.clientes_lentos = std::stoi(valor);
     } else if (opcion == "--mbps-dd") {
       o.mbps_dd = std::stod(valor);
+    } else if (opcion == "--dd-origen-s") {
+      o.dd_origen_s = std::stod(valor);
     } else {
       throw std::invalid_argument(opcion);
     }
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
     for (auto& palo : granja.Palos) {
       if (palo.BpsEscritura == 0) palo.BpsMedida = static_cast<std::int64_t>(o.mbps_dd * 1e6);
     }
+    granja.SegundosDdOrigen = o.dd_origen_s;
     const TMedidor medidor(granja);
     if (o.arrastrar.empty()) o.arrastrar = EntradasOrigen(granja.Origen.Montaje);
 

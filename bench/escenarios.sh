@@ -9,8 +9,9 @@
 #   g  1 stick at 20 MB/s, the tiny files alone
 #   h  16 sticks at 10 MB/s, the mixed data set (sticks of 2 GiB: 16 sparse images on disk)
 #   r  4 sticks not throttled, the farm's images in memory (/dev/shm); before the copies, dd
-#      oflag=direct in 2 MiB blocks writes the same bytes to every stick at once, three times:
-#      the fastest pass's rate per stick is their physical limit
+#      oflag=direct in 2 MiB blocks writes the same bytes to every stick at once, three times,
+#      and dd iflag=direct reads them from the source's device, three times: the fastest read
+#      followed by the fastest write is the physical limit
 #   x  8 sticks at 20 MB/s, four exFAT through their FUSE driver and four ext4, the mixed data
 #      set: what the sticks people buy cost against ext4, for cp and Orsanta alike
 #   w  as a, with the status page served to 500 clients that send a byte a second
@@ -64,6 +65,12 @@ aislado() {
     exec "$@"' aislado "$@"
 }
 
+# The number of 2 MiB blocks that hold the data set's bytes.
+bloques_datos() {
+  find "$GRANJA_DIR/mnt/BENCH_ORIGEN" -type f -printf '%s\n' \
+    | awk '{ s += $1 } END { printf "%d\n", (s + 2097151) / 2097152 }'
+}
+
 # The same bytes as the data set written to every stick at once by dd with O_DIRECT in 2 MiB
 # blocks, then each stick synced, timed as a whole; three passes, the sticks emptied after each.
 # Appends a line per pass to the report file given and prints the fastest pass's rate per stick
@@ -71,8 +78,7 @@ aislado() {
 # ones in a trial), and the copies that follow meet a farm already written once.
 dd_a_la_vez() {
   local informe=$1 bytes bloques palos=() p pase inicio fin segundos mejor=0
-  bytes=$(find "$GRANJA_DIR/mnt/BENCH_ORIGEN" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
-  bloques=$(( (bytes + 2097151) / 2097152 ))
+  bloques=$(bloques_datos)
   bytes=$(( bloques * 2097152 ))
   mapfile -t palos < <(awk '$1 == "palo" { print $3 }' "$GRANJA_DIR/granja")
   for pase in 1 2 3; do
@@ -95,6 +101,28 @@ dd_a_la_vez() {
   echo "$mejor"
 }
 
+# The data set's bytes (in whole 2 MiB blocks) read from the source's device by dd with O_DIRECT,
+# the page cache dropped before each of three passes. Appends a line per pass to the report file
+# given and prints the fastest pass's seconds: the other half of the unthrottled limit.
+dd_origen() {
+  local informe=$1 bloques dispositivo pase inicio fin segundos mejor=""
+  bloques=$(bloques_datos)
+  dispositivo=$(findmnt -n -o SOURCE "$GRANJA_DIR/mnt/BENCH_ORIGEN")
+  for pase in 1 2 3; do
+    sync
+    echo 3 >/proc/sys/vm/drop_caches
+    inicio=$(date +%s.%N)
+    dd if="$dispositivo" of=/dev/null bs=2M count="$bloques" iflag=direct status=none
+    fin=$(date +%s.%N)
+    segundos=$(awk -v i="$inicio" -v f="$fin" 'BEGIN { printf "%.3f", f - i }')
+    awk -v b="$(( bloques * 2097152 ))" -v t="$segundos" -v pase="$pase" 'BEGIN {
+      printf "dd iflag=direct bs=2M from the source device, pass %d: %d bytes in %.2f s, ", pase, b, t
+      printf "%.1f MB/s\n", b / t / 1e6 }' >>"$informe"
+    mejor=$(awk -v t="$segundos" -v m="$mejor" 'BEGIN { print (m == "" || t < m ? t : m) }')
+  done
+  echo "$mejor"
+}
+
 # SCENARIO "granja.sh up options" "datos.py options" "bench_copia options" [dd]
 correr() {
   local nombre=$1 granja=$2 datos=$3 bench=$4 limite=""
@@ -107,7 +135,8 @@ correr() {
     "$AQUI/datos.py" "$GRANJA_DIR/mnt/BENCH_ORIGEN" --escala "$escala" $datos
     if [ "${5:-}" = dd ]; then
       limite="--mbps-dd $(dd_a_la_vez "$salida/escenario-$nombre.txt")"
-      tail -n 3 "$salida/escenario-$nombre.txt"
+      limite+=" --dd-origen-s $(dd_origen "$salida/escenario-$nombre.txt")"
+      tail -n 6 "$salida/escenario-$nombre.txt"
     fi
     aislado "$BENCH_COPIA" --granja "$GRANJA_DIR/granja" --linea-tiempo "$salida/escenario-$nombre" $bench \
       $limite "${opciones_bench[@]}" | tee -a "$salida/escenario-$nombre.txt" \

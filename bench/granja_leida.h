@@ -21,6 +21,10 @@ struct TVolumen {
 struct TGranja {
   TVolumen Origen;
   std::vector<TVolumen> Palos;
+  // Seconds dd took to read the data set's bytes from the source's device, where the sticks are
+  // not throttled (bench_copia's --dd-origen-s); 0: not measured. A stick's physical limit is
+  // then that read followed by dd's write of the same bytes.
+  double SegundosDdOrigen = 0;
 };
 
 // Throws std::runtime_error naming the file and line when the file is unreadable or malformed,

@@ -25,7 +25,7 @@ double LimitePalo(const TGranja& g, const TVolumen& palo, std::int64_t bytes) {
   if (palo.BpsEscritura > 0) bps = palo.BpsEscritura;
   if (palo.BpsMedida > 0) bps = palo.BpsMedida;
   if (g.Origen.BpsLectura > 0) bps = std::min(bps, g.Origen.BpsLectura);
-  return static_cast<double>(bytes) / static_cast<double>(bps);
+  return static_cast<double>(bytes) / static_cast<double>(bps) + g.SegundosDdOrigen;
 }
 
 // A stick's limit for a verified copy: the copy's physical limit, then one read of the copy at the
@@ -138,7 +138,7 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
   bool lecturas_limitadas = true;
   for (const auto& palo : g.Palos) {
     out << ' ' << palo.Label << " (" << Mbps(palo.BpsEscritura);
-    if (palo.BpsMedida > 0) out << ", dd " << Mbps(palo.BpsMedida);
+    if (palo.BpsMedida > 0) out << ", dd writes " << Mbps(palo.BpsMedida);
     if (palo.BpsLectura > 0) out << ", reads " << Mbps(palo.BpsLectura);
     out << ", " << palo.Sector << " B)";
     limite = std::max(limite, LimitePalo(g, palo, datos.Bytes));
@@ -148,6 +148,10 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
   if (!lecturas_limitadas) limite_verificado = 0;
   out << "\ndata: " << datos.Bytes << " bytes in " << datos.Archivos << " files and "
       << datos.Carpetas << " folders; physical limit " << Fmt("%.2f", limite) << " s";
+  if (g.SegundosDdOrigen > 0) {
+    out << " (dd reading the source's device " << Fmt("%.2f", g.SegundosDdOrigen)
+        << " s, then writing every stick at once)";
+  }
   if (limite_verificado > 0) {
     out << ", verified (bytes / write rate + bytes / read rate) "
         << Fmt("%.2f", limite_verificado) << " s";
@@ -182,10 +186,13 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
   TTabla t(out, rs);
   t.Fila("wall time until synced, s", [](const TMedicion& r) { return Fmt("%.2f", r.Segundos); });
   // With the read-back on, the copy's target applies to the time until written and synced.
+  // Unthrottled sticks (r) are held to dd's read of the source and write of the sticks, one
+  // after the other: both cannot run at full speed on the same cores at once.
+  const double meta = g.SegundosDdOrigen > 0 ? 1.25 : 1.03;
   t.Fila("  / physical limit", [&](const TMedicion& r) {
     if (r.Verificar) return Fmt("%.3f", r.Segundos / limite);
-    return Fmt("%.3f", r.Segundos / limite) + objetivo(r, "", r.Segundos / limite <= 1.03);
-  }, "<= 1.03 (a, b; read-back off)");
+    return Fmt("%.3f", r.Segundos / limite) + objetivo(r, "", r.Segundos / limite <= meta);
+  }, "<= 1.03 (a, b), 1.25 (r); read-back off");
   t.Fila("last stick written and synced, s", [](const TMedicion& r) {
     return Escrito(r) >= 0 ? Fmt("%.2f", Escrito(r)) : std::string("-");
   }, "(Orsanta: turned to its read-back)");
