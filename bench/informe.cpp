@@ -198,8 +198,8 @@ void Informar(std::ostream& out, const TGranja& g, const TManifiesto& datos,
   }, "(Orsanta: turned to its read-back)");
   t.Fila("  / physical limit", [&](const TMedicion& r) {
     if (Escrito(r) < 0) return std::string("-");
-    return Fmt("%.3f", Escrito(r) / limite) + objetivo(r, "", Escrito(r) / limite <= 1.03);
-  }, "<= 1.03 (a, b)");
+    return Fmt("%.3f", Escrito(r) / limite) + objetivo(r, "", Escrito(r) / limite <= meta);
+  }, "<= 1.03 (a, b), 1.25 (r)");
   t.Fila("last stick verified, s", [](const TMedicion& r) {
     return r.Verificar ? Fmt("%.2f", Hecho(r)) : std::string("-");
   });
