@@ -80,6 +80,8 @@ std::u16string ValorActual(const TPrograma& P, int fila) {
     case kMargenCapacidad:
       return EnteroStr(P.MargenCapacidad);
     default:
+      // A front end that serves no status keeps the choice, to be saved as it was made.
+      if (!P.ConServidorEstado) return P.Valores[kServidorWeb - 1];
       return SiNo(P.IdHTTPServer->Active());
   }
 }
@@ -159,6 +161,9 @@ TResultadoAjuste TPrograma::CambiarAjuste(TAjuste ajuste, const std::u16string& 
     resultado.Motivo = TrFormato(u"%1 toma Si o No", {nombre});
   } else if (!AjusteSiNo(ajuste) && !LeerNumero(s, &numero)) {
     resultado.Motivo = TrFormato(u"%1 toma un número entero", {nombre});
+  } else if (ajuste == TAjuste::PuertoWeb && (numero < 1 || numero > 65535)) {
+    // The panel keeps the old port for such a number; a command says so.
+    resultado.Motivo = TrFormato(u"%1 toma un número de 1 a 65535", {nombre});
   } else {
     resultado.Aceptado = ValidarVariable(FilaDe(ajuste), s);
   }

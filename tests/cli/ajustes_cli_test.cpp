@@ -82,6 +82,9 @@ TEST_F(AjustesCliTest, ChangesAreClampedSavedAndReadByTheNextStart) {
   EXPECT_EQ(valores["answer-timeout-s"], "3600") << "clamped to an hour";
   EXPECT_EQ(valores["web-server"], "Si") << "kept, though the command line serves no page";
   EXPECT_EQ(valores["capacity-margin-percent"], "7");
+  // Another port later keeps the status page's choice.
+  ASSERT_EQ(Correr({"settings", "web-port=8090"}), 0);
+  EXPECT_EQ(Ajustes()["web-server"], "Si");
 
   // The window's start reads the same files.
   testing_support::VistaSimple vista;
@@ -89,7 +92,8 @@ TEST_F(AjustesCliTest, ChangesAreClampedSavedAndReadByTheNextStart) {
   ventana.ConServidorEstado = false;
   ventana.RutaConfiguracion = archivo;
   ventana.FormCreate();
-  EXPECT_EQ(ventana.IdHTTPServer->Port(), 8081);
+  EXPECT_EQ(ventana.IdHTTPServer->Port(), 8090);
+  EXPECT_EQ(ventana.Valores[4], u"Si");
   EXPECT_FALSE(ventana.Entorno->Verificar.load());
   EXPECT_EQ(ventana.Entorno->TiempoError.load(), 3600000u);
   EXPECT_EQ(ventana.MargenCapacidad, 7);
@@ -106,6 +110,7 @@ TEST_F(AjustesCliTest, ABadSettingOrValueChangesNothing) {
   } casos[] = {
       {{"settings", "verify=maybe"}, "verify"},
       {{"settings", "web-port=80a"}, "web-port"},
+      {{"settings", "web-port=70000"}, "65535"},
       {{"settings", "web-port=81", "manifest=si"}, "manifest"},
       {{"settings", "no-such-setting=1"}, "no-such-setting"},
       {{"settings", "web-port"}, "web-port"},
