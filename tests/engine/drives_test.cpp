@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -595,10 +596,16 @@ TEST_F(LoopDrivesTest, AUserWhoMayNotReadTheDeviceKnowsTheStickAsRootDoes) {
   if (!RunCommand("command -v setpriv", &setpriv) || setpriv.empty())
     GTEST_SKIP() << "needs setpriv to run as another user";
   setpriv.erase(setpriv.find_last_not_of(" \n") + 1);
+  // The serial's digits, and a tail of this run's own: mkfs.btrfs refuses a UUID that a volume
+  // of another test running beside this one has.
+  std::random_device random;
+  char tail[13];
+  std::snprintf(tail, sizeof tail, "%04x%08x", random() & 0xFFFF, random());
+  const std::string uuid = std::string("0449b030-2ad9-4a57-8f8e-") + tail;
   for (const char* file_system : {"ext4", "xfs", "btrfs"}) {
     SCOPED_TRACE(file_system);
     if (!LoopVolume::Available(file_system)) continue;
-    LoopVolume::Options options = Labeled("MI PALO", "0449b030-2ad9-4a57-8f8e-0123456789ab");
+    LoopVolume::Options options = Labeled("MI PALO", uuid);
     options.file_system = file_system;
     LoopVolume volume(options);
     ASSERT_TRUE(volume.ok()) << volume.error();
@@ -644,8 +651,8 @@ TEST_F(LoopDrivesTest, AUserWhoMayNotReadTheDeviceKnowsTheStickAsRootDoes) {
     std::ofstream(udev + "/b" + number)
         << "E:ID_FS_LABEL=MI_PALO\n"
            "E:ID_FS_LABEL_ENC=MI\\x20PALO\n"
-           "E:ID_FS_UUID=0449b030-2ad9-4a57-8f8e-0123456789ab\n"
-           "E:ID_FS_TYPE="
+           "E:ID_FS_UUID="
+        << uuid << "\nE:ID_FS_TYPE="
         << file_system << "\n";
     EXPECT_EQ(as_nobody(), as_root);
   }
