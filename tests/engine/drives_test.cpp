@@ -596,15 +596,16 @@ TEST_F(LoopDrivesTest, AUserWhoMayNotReadTheDeviceKnowsTheStickAsRootDoes) {
   if (!RunCommand("command -v setpriv", &setpriv) || setpriv.empty())
     GTEST_SKIP() << "needs setpriv to run as another user";
   setpriv.erase(setpriv.find_last_not_of(" \n") + 1);
-  // The serial's digits, and a tail of this run's own: mkfs.btrfs refuses a UUID that a volume
-  // of another test running beside this one has.
   std::random_device random;
-  char tail[13];
-  std::snprintf(tail, sizeof tail, "%04x%08x", random() & 0xFFFF, random());
-  const std::string uuid = std::string("0449b030-2ad9-4a57-8f8e-") + tail;
   for (const char* file_system : {"ext4", "xfs", "btrfs"}) {
     SCOPED_TRACE(file_system);
     if (!LoopVolume::Available(file_system)) continue;
+    // The serial's digits, and a tail of each volume's own: mkfs.btrfs refuses a UUID that any
+    // device still has, and the device of the last file system, or of another test running
+    // beside this one, may still be known by it.
+    char tail[13];
+    std::snprintf(tail, sizeof tail, "%04x%08x", random() & 0xFFFF, random());
+    const std::string uuid = std::string("0449b030-2ad9-4a57-8f8e-") + tail;
     LoopVolume::Options options = Labeled("MI PALO", uuid);
     options.file_system = file_system;
     LoopVolume volume(options);
