@@ -164,9 +164,18 @@ void TCorrida::TomarEventos() {
   }
   for (const TEventoEstado& evento : eventos) {
     TSeguido* seguido = Buscar(evento.Hilo);
-    // A destination that has ended says no more: a stick ejected is then removed, which
-    // changes nothing of how it ended.
-    if (seguido == nullptr || seguido->Resultado != TResultado::EnCurso) continue;
+    if (seguido == nullptr) continue;
+    // A destination that has ended says no more (a stick ejected is then removed, which changes
+    // nothing of how it ended), but for its own step into done, which its snapshot may have
+    // shown before the event came.
+    if (seguido->Resultado != TResultado::EnCurso) {
+      const bool hecho = seguido->Resultado == TResultado::Verificado ||
+                         seguido->Resultado == TResultado::Terminado ||
+                         seguido->Resultado == TResultado::ConOmisiones;
+      if (hecho && evento.Ahora == TEstado::Terminado)
+        informe_.CambioEstado(*seguido, evento.Antes, evento.Ahora);
+      continue;
+    }
     informe_.CambioEstado(*seguido, evento.Antes, evento.Ahora);
     if (evento.Ahora == TEstado::Fallido) {
       seguido->Foto = seguido->Hilo->GetInstantanea();
