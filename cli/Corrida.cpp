@@ -169,8 +169,7 @@ void TCorrida::TomarEventos() {
     // nothing of how it ended), but for its own step into done, which its snapshot may have
     // shown before the event came.
     if (seguido->Resultado != TResultado::EnCurso) {
-      const bool hecho = seguido->Resultado == TResultado::Verificado ||
-                         seguido->Resultado == TResultado::Terminado ||
+      const bool hecho = Completo(seguido->Resultado) ||
                          seguido->Resultado == TResultado::ConOmisiones;
       if (hecho && evento.Ahora == TEstado::Terminado)
         informe_.CambioEstado(*seguido, evento.Antes, evento.Ahora);
